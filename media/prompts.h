@@ -1,0 +1,58 @@
+#ifndef PROMPTS_H
+#define PROMPTS_H
+
+#include <QColor>
+#include <QMessageBox>
+#include <QString>
+#include <QUrl>
+
+class QWidget;
+
+// Every modal question the program asks (message boxes, file and colour
+// choosers, opening a web address or a file with the desktop) goes through
+// here. The program uses the real dialogs; tests install a Responder that
+// answers in their place.
+class Prompts
+{
+public:
+    enum FileKind { OpenFile, SaveFile, ExistingFolder };
+
+    class Responder
+    {
+    public:
+        virtual ~Responder() = default;
+        virtual QMessageBox::StandardButton message(QMessageBox::Icon icon, const QString& title,
+                                                    const QString& text,
+                                                    QMessageBox::StandardButtons buttons) = 0;
+        virtual QString fileName(FileKind kind, const QString& caption, const QString& dir,
+                                 const QString& filter) = 0;
+        virtual QColor color(const QColor& initial) = 0;
+        virtual bool openUrl(const QUrl& url) = 0;
+    };
+
+    // Null gives the real dialogs back. The responder is not owned.
+    static void setResponder(Responder* responder);
+
+    static QMessageBox::StandardButton question(
+        QWidget* parent, const QString& title, const QString& text,
+        QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No);
+    static void information(QWidget* parent, const QString& title, const QString& text);
+    static void warning(QWidget* parent, const QString& title, const QString& text);
+    static void critical(QWidget* parent, const QString& title, const QString& text);
+
+    static QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
+                                   const QString& filter);
+    static QString getSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
+                                   const QString& filter);
+    static QString getExistingDirectory(QWidget* parent, const QString& caption,
+                                        const QString& dir);
+    static QColor getColor(const QColor& initial, QWidget* parent = nullptr);
+    static bool openUrl(const QUrl& url);
+
+private:
+    static QMessageBox::StandardButton message(QMessageBox::Icon icon, QWidget* parent,
+                                               const QString& title, const QString& text,
+                                               QMessageBox::StandardButtons buttons);
+};
+
+#endif // PROMPTS_H

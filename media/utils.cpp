@@ -1,0 +1,230 @@
+#include "utils.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <limits>
+
+const QString TEMP_WORK_PATH = QDir::tempPath() + "/SCB/temp/";
+
+namespace {
+
+QProcess* m_ffmpegProcess = nullptr;
+
+// The tools sit beside the program. Taken from the program's own folder rather
+// than the current directory, which the archive code moves while it works.
+QString appFolder()
+{
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationDirPath();
+    return QDir::currentPath();
+}
+
+QString FFMPEG_PATH()
+{
+    return appFolder() + "/bin/ffmpeg_mac/ffmpeg";
+}
+
+} // namespace
+
+Utils::Utils() = default;
+Utils::~Utils() = default;
+
+QString Utils::ffmpegPath()
+{
+    return FFMPEG_PATH();
+}
+
+QString Utils::soxPath()
+{
+    return appFolder() + "/bin/sox_mac/sox";
+}
+
+QString Utils::runTool(const QString& program, const QStringList& args)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, args, QIODevice::ReadWrite);
+    // Nothing is ever written to a tool; closing its input at once means a tool
+    // that asks a question reads end-of-file instead of waiting for ever.
+    process.closeWriteChannel();
+    process.waitForFinished(-1);
+    const QString output = QString::fromUtf8(process.readAll());
+    qDebug() << output;
+    return output;
+}
+
+QString Utils::executeSyncFFMPEG(const QStringList& args)
+{
+    qDebug() << args;
+    return runTool(FFMPEG_PATH(), args);
+}
+
+QString Utils::executeSyncSOX(const QStringList& args)
+{
+    return runTool(soxPath(), args);
+}
+
+int Utils::executeASyncFFMPEG(const QStringList& args)
+{
+    // Nothing collects this process; the next start replaces the pointer and
+    // the finished process frees itself.
+    m_ffmpegProcess = new QProcess();
+    m_ffmpegProcess->setProcessChannelMode(QProcess::MergedChannels);
+    QObject::connect(m_ffmpegProcess, qOverload<int, QProcess::ExitStatus>(&QProcess::finished),
+                     m_ffmpegProcess, &QObject::deleteLater);
+    m_ffmpegProcess->start(FFMPEG_PATH(), args);
+    m_ffmpegProcess->closeWriteChannel();
+    return 0;
+}
+
+QString Utils::getTempFile(const QString& suffix)
+{
+    const QString folder = QDir::toNativeSeparators(TEMP_WORK_PATH);
+    QString path;
+    do {
+        const qint64 n = QDateTime::currentDateTime().toMSecsSinceEpoch()
+                         + QRandomGenerator::global()->bounded(std::numeric_limits<int>::max());
+        path = folder + "element-" + QString::number(n) + suffix;
+    } while (QFileInfo::exists(path));
+    return path;
+}
+
+bool Utils::removeDir(const QString& dirName)
+{
+    QDir dir(dirName);
+    if (!dir.exists())
+        return true;
+    const QFileInfoList entries = dir.entryInfoList(
+        QDir::NoDotAndDotDot | QDir::System | QDir::Hidden | QDir::AllDirs | QDir::Files,
+        QDir::DirsFirst);
+    for (const QFileInfo& info : entries) {
+        // A link is removed as a link: its target, wherever it is, stays.
+        const bool removed = (info.isDir() && !info.isSymLink())
+                                 ? removeDir(info.absoluteFilePath())
+                                 : QFile::remove(info.absoluteFilePath());
+        if (!removed)
+            return false;
+    }
+    return dir.rmdir(dir.absolutePath());
+}
+
+void Utils::clearTemp()
+{
+    removeDir(TEMP_WORK_PATH);
+    QDir().mkpath(TEMP_WORK_PATH);
+    QDir dir(TEMP_WORK_PATH);
+    const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::System | QDir::Hidden);
+    for (const QFileInfo& info : entries)
+        QFile::remove(info.absoluteFilePath());
+}
+
+double Utils::parseDuration(const QString& toolOutput)
+{
+    const QStringList lines = toolOutput.split("\n");
+    for (const QString& line : lines) {
+        if (!line.toUpper().trimmed().startsWith("DURATION"))
+            continue;
+        const int colon = line.indexOf(':');
+        const int comma = line.indexOf(',');
+        const QString value = line.mid(colon + 1, comma - colon - 1).trimmed();
+        const QStringList parts = value.split(":");
+        if (parts.size() < 3)
+            return 0;
+        const double hours = parts[0].toDouble();
+        const double minutes = parts[1].toDouble();
+        const double seconds = parts[2].toDouble();
+        return (hours * 3600 + minutes * 60 + seconds) * 1000;
+    }
+    return 0;
+}
+
+double Utils::getMediaDuration(const QString& path)
+{
+    return parseDuration(executeSyncFFMPEG(QStringList() << "-i" << path));
+}
+
+QString Utils::getAudioTrackFromVideo(const QString& videoPath)
+{
+    const QString out = getTempFile(".mp3");
+    executeSyncFFMPEG(QStringList() << "-i" << videoPath << "-ab" << "160k" << "-ac" << "2"
+                                    << "-ar" << "44100" << "-vn" << out);
+    // A clip without sound makes ffmpeg write nothing at all.
+    if (QFileInfo(out).size() <= 0) {
+        qDebug() << "No sound track in" << videoPath;
+        return QString();
+    }
+    const QString name = QFileInfo(out).fileName();
+    qDebug() << name;
+    return name;
+}
+
+QString Utils::getAudioTrackFromVideoOffset(const QString& name, double offsetMs)
+{
+    QString path = QDir::toNativeSeparators(TEMP_WORK_PATH) + name;
+    if (offsetMs > 0) {
+        const QString silence = getTempFile(".mp3");
+        executeSyncFFMPEG(QStringList() << "-f" << "lavfi" << "-i" << "aevalsrc=0" << "-t"
+                                        << QString::number(offsetMs / 1000.0, 'g', 6) << "-q:a"
+                                        << "9" << "-ac" << "2" << "-acodec" << "libmp3lame"
+                                        << silence);
+        const QString joined = getTempFile(".mp3");
+        executeSyncSOX(QStringList() << silence << path << joined);
+        if (QFileInfo(joined).size() <= 0) {
+            qDebug() << "Delaying" << name << "wrote nothing";
+            return QString();
+        }
+        path = joined;
+    }
+    const QString result = QFileInfo(path).fileName();
+    qDebug() << result;
+    return result;
+}
+
+void Utils::copyFolder(const QString& sourceFolder, const QString& destFolder,
+                       const QString& filter)
+{
+    QDir sourceDir(sourceFolder);
+    if (!sourceDir.exists())
+        return;
+    QDir destDir(destFolder);
+    if (!destDir.exists())
+        destDir.mkpath(destFolder);
+
+    // Links are passed over, so a link back up the tree cannot recurse without end.
+    const QStringList folders = sourceDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QString& name : folders) {
+        const QString srcName = sourceFolder + QDir::separator() + name;
+        const QString destName = destFolder + QDir::separator() + name;
+        QDir().mkpath(destName);
+        qDebug() << srcName << destName;
+        copyFolder(srcName, destName, filter);
+    }
+
+    QStringList nameFilters;
+    if (!filter.isEmpty())
+        nameFilters << filter;
+    const QStringList files = sourceDir.entryList(nameFilters, QDir::Files | QDir::NoSymLinks);
+    for (const QString& name : files) {
+        const QString srcName = sourceFolder + QDir::separator() + name;
+        const QString destName = destFolder + QDir::separator() + name;
+        qDebug() << srcName << destName;
+        QFile::copy(srcName, destName);
+    }
+}
+
+bool Utils::isBareFileName(const QString& name)
+{
+    if (name.isEmpty() || name == "." || name == "..")
+        return false;
+    return !name.contains('/') && !name.contains('\\') && !name.contains(QChar(0));
+}
+
+void Utils::OnReadyRead() {}
+
+void Utils::OnProcessFinished(int, QProcess::ExitStatus) {}

@@ -1,0 +1,6 @@
+#include "imageitem.h"
+
+ImageItem::ImageItem()
+{
+    itemType = ITEM_IMAGE;
+}

@@ -1,0 +1,260 @@
+#include "slide.h"
+
+#include "baseitem.h"
+#include "imageitem.h"
+#include "projectpane.h"
+#include "projectsettings.h"
+#include "prompts.h"
+#include "textitem.h"
+#include "utils.h"
+#include "videoitem.h"
+
+#include <QContextMenuEvent>
+#include <QDateTime>
+#include <QDebug>
+#include <QFile>
+#include <QPainter>
+
+Slide::Slide(QWidget* parent)
+    : QWidget(parent)
+    , contextMenu(this)
+{
+    orderUpAction = contextMenu.addAction(QIcon(":/res/16.order.up.png"), "Order Up");
+    orderDownAction = contextMenu.addAction(QIcon(":/res/16.order.down.png"), "Order Down");
+    deleteAction = contextMenu.addAction(QIcon(":/res/16.delete.png"), "Delete");
+    setMinimumSize(120, 135);
+    setMaximumSize(120, 135);
+    setAttribute(Qt::WA_DeleteOnClose);
+    connect(orderUpAction, &QAction::triggered, this, &Slide::OnMoveSlideUp);
+    connect(orderDownAction, &QAction::triggered, this, &Slide::OnMoveSlideDown);
+    connect(deleteAction, &QAction::triggered, this, &Slide::OnDeleteSlide);
+}
+
+Slide::~Slide()
+{
+    qDeleteAll(itemList);
+    itemList.clear();
+    delete propertiesWindow;
+}
+
+void Slide::showOnCanvas()
+{
+    if (projectPane) {
+        projectPane->showSlide(this);
+        // The canvas paints the new slide before the thumbnail grabs it.
+        projectPane->repaint();
+    }
+}
+
+void Slide::setSelected(bool isSelected)
+{
+    selected = isSelected;
+    if (isSelected) {
+        emit slideSelected(slideIndex);
+        showOnCanvas();
+    }
+    update();
+}
+
+int Slide::updateTimings()
+{
+    int total = 0;
+    for (BaseItem* item : qAsConst(itemList)) {
+        item->startTime = total;
+        total += item->timebefore + item->drawingtime + item->fadingtime + item->timeafter;
+        if (item->itemType == ITEM_VIDEO)
+            total += static_cast<VideoItem*>(item)->videoduration;
+    }
+    duration = total;
+    return duration;
+}
+
+void Slide::OnAddItem(BaseItem* item)
+{
+    item->itemindex = itemList.size();
+    const int pw = projectPane ? projectPane->width() : 0;
+    const int ph = projectPane ? projectPane->height() : 0;
+    item->x = pw / 2 - item->width / 2;
+    item->y = ph / 2 - item->height / 2;
+    item->timebefore = 0;
+    item->drawingtime = 3000;
+    if (item->itemType == ITEM_VIDEO && !static_cast<VideoItem*>(item)->issketchvideo)
+        item->drawingtime = 0;
+    item->fadingtime = 500;
+    item->timeafter = 500;
+    item->itempos = QPoint((pw - item->width) / 2, (ph - item->height) / 2);
+    addItem(item);
+}
+
+void Slide::addItem(BaseItem* item)
+{
+    itemList.append(item);
+    connect(item, &BaseItem::selectionChanged, this, &Slide::OnSelectionChanged);
+    item->update(true);
+}
+
+void Slide::moveActiveItemUp(BaseItem* item)
+{
+    const int i = itemList.indexOf(item);
+    if (i >= 0 && i < itemList.size() - 1)
+        itemList.swapItemsAt(i, i + 1);
+}
+
+void Slide::moveActiveItemDown(BaseItem* item)
+{
+    const int i = itemList.indexOf(item);
+    if (i > 0)
+        itemList.swapItemsAt(i, i - 1);
+}
+
+QStringList Slide::getXML(QXmlStreamWriter& writer)
+{
+    QStringList files;
+    writer.writeStartElement("slide");
+    writer.writeStartElement("items");
+    for (BaseItem* item : qAsConst(itemList)) {
+        item->getXML(writer);
+        if (item->itemType == ITEM_VIDEO) {
+            auto* video = static_cast<VideoItem*>(item);
+            files << video->videofilename;
+            if (video->issketchvideo)
+                files << video->svgpath;
+        } else {
+            files << item->svgpath;
+        }
+    }
+    writer.writeEndElement();
+    writer.writeEndElement();
+    return files;
+}
+
+void Slide::fromXML(QDomNode node)
+{
+    const QDomNodeList children = node.childNodes();
+    const int total = children.count();
+    for (int i = 0; i < total; ++i) {
+        const QDomNode child = children.at(i);
+        qDebug() << QString("\"%1\"").arg(child.nodeName());
+        // Comments and text between the items are not items.
+        if (!child.isElement())
+            continue;
+        BaseItem* item = nullptr;
+        switch (child.toElement().attribute("type").toInt()) {
+        case ITEM_TEXT: item = new TextItem(); break;
+        case ITEM_IMAGE: item = new ImageItem(); break;
+        case ITEM_VIDEO: item = new VideoItem(); break;
+        default: continue;
+        }
+        item->fromXML(child);
+        addItem(item);
+        emit updateStatus("Loaded " + QString::number(itemList.size()) + " item of "
+                          + QString::number(total));
+    }
+}
+
+void Slide::setBackground(QString path)
+{
+    if (path.isEmpty()) {
+        background.clear();
+        return;
+    }
+    const QString name = "bg-" + QString::number(QDateTime::currentSecsSinceEpoch()) + ".jpg";
+    QFile::copy(path, TEMP_WORK_PATH + name);
+    background = name;
+}
+
+void Slide::setHand(QString path)
+{
+    drawHand = path;
+}
+
+int Slide::thumbnailHeight()
+{
+    // A canvas narrower than the thumbnail would divide by zero.
+    const int ratio = qMax(1, ProjectSettings::nCanvasWidth / 120);
+    return ProjectSettings::nCanvasHeight / ratio;
+}
+
+void Slide::OnSelectionChanged()
+{
+    qDebug() << "Size-" << itemList.size();
+    for (BaseItem* item : qAsConst(itemList))
+        item->selected = false;
+}
+
+void Slide::OpenProperties()
+{
+    if (!propertiesWindow)
+        propertiesWindow = new SlideProperties();
+    propertiesWindow->setSlide(this);
+    propertiesWindow->show();
+}
+
+void Slide::OnMoveSlideUp()
+{
+    emit moveSlideUp(this);
+}
+
+void Slide::OnMoveSlideDown()
+{
+    emit moveSlideDown(this);
+}
+
+void Slide::OnDeleteSlide()
+{
+    if (Prompts::question(this, "Remove slide?", "Remove slide?") == QMessageBox::Yes)
+        emit deleteSlide(this);
+}
+
+void Slide::mousePressEvent(QMouseEvent*)
+{
+    if (ProjectSettings::m_currentMode == MODE_EDIT)
+        pressed = true;
+}
+
+void Slide::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && ProjectSettings::m_currentMode == MODE_EDIT
+        && pressed) {
+        selected = true;
+        pressed = false;
+        emit slideSelected(slideIndex);
+        showOnCanvas();
+        update();
+    }
+    qDebug() << "Clicked on slide - " << slideIndex;
+}
+
+void Slide::mouseMoveEvent(QMouseEvent*) {}
+
+void Slide::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().window());
+    painter.fillRect(QRect(0, 0, 120, 120), selected ? Qt::red : Qt::black);
+    painter.fillRect(QRect(2, 2, 116, 116), Qt::gray);
+    const int th = thumbnailHeight();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (ProjectSettings::m_currentMode == MODE_EDIT && projectPane)
+        projectPane->updateSlidePixmap();
+    painter.drawPixmap(QRect(2, (116 - th) / 2, 116, th), thumbnail);
+    painter.setPen(Qt::black);
+    painter.drawText(QRect(0, 120, 120, 15), Qt::AlignHCenter,
+                     "Slide " + QString::number(slideIndex + 1));
+}
+
+void Slide::contextMenuEvent(QContextMenuEvent* event)
+{
+    contextMenu.popup(event->globalPos());
+}
+
+SlideProperties::SlideProperties(QWidget* parent)
+    : QWidget(parent)
+{
+}
+
+void SlideProperties::setSlide(Slide* s)
+{
+    slide = s;
+}

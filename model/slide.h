@@ -1,0 +1,94 @@
+#ifndef SLIDE_H
+#define SLIDE_H
+
+#include <QDomNode>
+#include <QList>
+#include <QMenu>
+#include <QPixmap>
+#include <QStringList>
+#include <QWidget>
+#include <QXmlStreamWriter>
+
+class BaseItem;
+class ProjectPane;
+class QAction;
+class SlideProperties;
+
+// One slide of the project and, at the same time, its thumbnail in the slide
+// column. Owns its items; their list order is the drawing and playing order.
+class Slide : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit Slide(QWidget* parent = nullptr);
+    ~Slide() override;
+
+    void setSelected(bool selected);
+    int updateTimings();
+    void addItem(BaseItem* item);
+    void moveActiveItemUp(BaseItem* item);
+    void moveActiveItemDown(BaseItem* item);
+    QStringList getXML(QXmlStreamWriter& writer);
+    void fromXML(QDomNode node);
+    void setBackground(QString path);
+    void setHand(QString path);
+
+    // Thumbnail height for the current canvas settings.
+    static int thumbnailHeight();
+
+    int slideIndex = -1;
+    int duration = 0;
+    bool selected = false;
+    bool pressed = false;
+    QString background;
+    QString drawHand = ":/res/hands/750_draw/WhiteMale/hand0.draw1_750.png";
+    QString dragHand = ":/res/hands/750_drag/All/drag.hand_750.png";
+    SlideProperties* propertiesWindow = nullptr;
+    QList<BaseItem*> itemList;
+    ProjectPane* projectPane = nullptr;
+    QMenu contextMenu;
+    QAction* orderUpAction = nullptr;
+    QAction* orderDownAction = nullptr;
+    QAction* deleteAction = nullptr;
+    QPixmap thumbnail;
+
+public slots:
+    void OnAddItem(BaseItem* item);
+
+signals:
+    void slideSelected(int index);
+    void updateStatus(QString text);
+    void deleteSlide(Slide* slide);
+    void moveSlideUp(Slide* slide);
+    void moveSlideDown(Slide* slide);
+
+protected slots:
+    void OnSelectionChanged();
+    void OpenProperties();
+    void OnMoveSlideUp();
+    void OnMoveSlideDown();
+    void OnDeleteSlide();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void showOnCanvas();
+};
+
+// A window that only knows its slide; nothing opens it yet.
+class SlideProperties : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit SlideProperties(QWidget* parent = nullptr);
+    void setSlide(Slide* slide);
+
+    Slide* slide = nullptr;
+};
+
+#endif // SLIDE_H

@@ -1,0 +1,6 @@
+#include "textitem.h"
+
+TextItem::TextItem()
+{
+    itemType = ITEM_TEXT;
+}

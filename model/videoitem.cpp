@@ -1,0 +1,6 @@
+#include "videoitem.h"
+
+VideoItem::VideoItem()
+{
+    itemType = ITEM_VIDEO;
+}

@@ -1,0 +1,70 @@
+#ifndef FAKEPROMPTS_H
+#define FAKEPROMPTS_H
+
+#include "prompts.h"
+
+#include <QList>
+#include <QQueue>
+
+// Answers the program's modal questions in tests and records what was asked.
+// Installed for its lifetime.
+class FakePrompts : public Prompts::Responder
+{
+public:
+    struct Asked
+    {
+        QString kind; // "question", "information", "warning", "critical", "file", "color", "url"
+        QString title;
+        QString text;
+    };
+
+    FakePrompts() { Prompts::setResponder(this); }
+    ~FakePrompts() override { Prompts::setResponder(nullptr); }
+
+    QMessageBox::StandardButton message(QMessageBox::Icon icon, const QString& title,
+                                        const QString& text,
+                                        QMessageBox::StandardButtons buttons) override
+    {
+        static const char* kinds[] = {"none", "information", "warning", "critical", "question"};
+        asked.append({kinds[int(icon) < 5 ? int(icon) : 0], title, text});
+        if (!buttonAnswers.isEmpty())
+            return buttonAnswers.dequeue();
+        return (buttons & QMessageBox::Ok) ? QMessageBox::Ok : QMessageBox::No;
+    }
+
+    QString fileName(Prompts::FileKind, const QString& caption, const QString& dir,
+                     const QString& filter) override
+    {
+        asked.append({"file", caption, dir + "|" + filter});
+        return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
+    }
+
+    QColor color(const QColor& initial) override
+    {
+        asked.append({"color", QString(), initial.name()});
+        return colorAnswers.isEmpty() ? QColor() : colorAnswers.dequeue();
+    }
+
+    bool openUrl(const QUrl& url) override
+    {
+        asked.append({"url", QString(), url.toString()});
+        opened.append(url);
+        return true;
+    }
+
+    int count(const QString& kind) const
+    {
+        int n = 0;
+        for (const Asked& a : asked)
+            n += a.kind == kind;
+        return n;
+    }
+
+    QList<Asked> asked;
+    QQueue<QMessageBox::StandardButton> buttonAnswers;
+    QQueue<QString> fileAnswers;
+    QQueue<QColor> colorAnswers;
+    QList<QUrl> opened;
+};
+
+#endif // FAKEPROMPTS_H

@@ -1,0 +1,76 @@
+#ifndef TEST_MEDIA_H
+#define TEST_MEDIA_H
+
+#include "utils.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+// Small media made with the real ffmpeg while a test runs.
+namespace TestMedia {
+
+inline bool runFfmpeg(const QStringList& args)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(Utils::ffmpegPath(), QStringList() << "-y" << "-loglevel" << "error" << args);
+    p.closeWriteChannel();
+    p.waitForFinished(-1);
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// A stereo sine tone as MP3.
+inline bool makeTone(const QString& path, double seconds, int frequency = 440)
+{
+    return runFfmpeg({"-f", "lavfi", "-i",
+                      QString("sine=frequency=%1:duration=%2").arg(frequency).arg(seconds),
+                      "-ac", "2", "-ab", "128000", "-ar", "44100", path});
+}
+
+// A 160x120 test clip at 25 fps, with a tone when withSound is set.
+inline bool makeClip(const QString& path, double seconds, bool withSound)
+{
+    QStringList args{"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25"};
+    if (withSound)
+        args << "-f" << "lavfi" << "-i" << "sine=frequency=440";
+    args << "-t" << QString::number(seconds) << "-c:v" << "libx264" << "-pix_fmt" << "yuv420p";
+    if (withSound)
+        args << "-c:a" << "aac";
+    args << path;
+    return runFfmpeg(args);
+}
+
+// Duration in seconds as ffprobe reads it, -1 when it cannot.
+inline double probeDuration(const QString& path)
+{
+    QProcess p;
+    p.start("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of",
+                        "default=noprint_wrappers=1:nokey=1", path});
+    p.closeWriteChannel();
+    p.waitForFinished(-1);
+    bool ok = false;
+    const double d = QString::fromUtf8(p.readAllStandardOutput()).trimmed().toDouble(&ok);
+    return ok ? d : -1;
+}
+
+// Largest absolute sample value of a sound file, from 0 to 1, as sox measures it.
+inline double maxAmplitude(const QString& path)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(Utils::soxPath(), {path, "-n", "stat"});
+    p.closeWriteChannel();
+    p.waitForFinished(-1);
+    const QStringList lines = QString::fromUtf8(p.readAll()).split('\n');
+    for (const QString& line : lines) {
+        if (line.startsWith("Maximum amplitude:"))
+            return line.section(':', 1).trimmed().toDouble();
+    }
+    return -1;
+}
+
+} // namespace TestMedia
+
+#endif // TEST_MEDIA_H

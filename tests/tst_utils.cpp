@@ -1,0 +1,234 @@
+#include "media.h"
+#include "utils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QtConcurrent>
+#include <QtTest>
+
+class TestUtils : public QObject
+{
+    Q_OBJECT
+
+private:
+    static void touch(const QString& path, const QByteArray& content = "x")
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+
+    QTemporaryDir scratch;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(scratch.isValid());
+        QVERIFY(TEMP_WORK_PATH.startsWith(QDir::tempPath()));
+        QVERIFY(TEMP_WORK_PATH.endsWith("/SCB/temp/"));
+        QVERIFY(QFileInfo(Utils::ffmpegPath()).isExecutable());
+        QVERIFY(QFileInfo(Utils::soxPath()).isExecutable());
+    }
+
+    void parseDuration_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<double>("ms");
+        QTest::newRow("typical report line")
+            << "Input #0\n  Duration: 00:01:23.45, start: 0.000000, bitrate: 128 kb/s\n" << 83450.0;
+        QTest::newRow("one hour") << "Duration: 01:00:00.00, start: 0" << 3600000.0;
+        QTest::newRow("not available") << "  Duration: N/A, bitrate: N/A" << 0.0;
+        QTest::newRow("no duration line") << "Stream #0:0: Audio: mp3\n" << 0.0;
+        QTest::newRow("empty output, tool missing") << "" << 0.0;
+        QTest::newRow("only the first line counts")
+            << "  Duration: 00:00:02.50, start: 0\n  Duration: 00:00:09.00, start: 0" << 2500.0;
+        QTest::newRow("lower case still matches") << "duration: 00:00:01.00, x" << 1000.0;
+        QTest::newRow("fewer than three parts") << "Duration: 12:34, start" << 0.0;
+        QTest::newRow("unreadable part counts as zero") << "Duration: xx:01:02.5, start" << 62500.0;
+    }
+
+    void parseDuration()
+    {
+        QFETCH(QString, output);
+        QFETCH(double, ms);
+        QCOMPARE(Utils::parseDuration(output), ms);
+    }
+
+    void mediaDurationOfRealFiles()
+    {
+        const QString tone = scratch.filePath("tone.mp3");
+        QVERIFY(TestMedia::makeTone(tone, 2));
+        QVERIFY(qAbs(Utils::getMediaDuration(tone) - 2000) < 80);
+        QCOMPARE(Utils::getMediaDuration(scratch.filePath("missing.mp3")), 0.0);
+        // A name with spaces and a hash reaches the tool as one argument.
+        const QString odd = scratch.filePath("a tone #1; 'x'.mp3");
+        QVERIFY(QFile::copy(tone, odd));
+        QVERIFY(qAbs(Utils::getMediaDuration(odd) - 2000) < 80);
+    }
+
+    void soundTrackFromVideo()
+    {
+        Utils::clearTemp();
+        const QString withSound = scratch.filePath("with sound.mp4");
+        const QString silent = scratch.filePath("silent.mp4");
+        QVERIFY(TestMedia::makeClip(withSound, 1, true));
+        QVERIFY(TestMedia::makeClip(silent, 1, false));
+
+        const QString track = Utils::getAudioTrackFromVideo(withSound);
+        QVERIFY(track.startsWith("element-"));
+        QVERIFY(track.endsWith(".mp3"));
+        QVERIFY(QFileInfo(TEMP_WORK_PATH + track).size() > 0);
+
+        // A clip without sound gives no track, not the name of a missing file.
+        QCOMPARE(Utils::getAudioTrackFromVideo(silent), QString());
+    }
+
+    void delayedSoundTrack()
+    {
+        Utils::clearTemp();
+        QVERIFY(TestMedia::makeTone(TEMP_WORK_PATH + "track.mp3", 1));
+        const QStringList before = QDir(TEMP_WORK_PATH).entryList(QDir::Files);
+
+        // No delay: the same name back and no tool run (nothing new in the folder).
+        QCOMPARE(Utils::getAudioTrackFromVideoOffset("track.mp3", 0), QString("track.mp3"));
+        QCOMPARE(Utils::getAudioTrackFromVideoOffset("track.mp3", -40), QString("track.mp3"));
+        QCOMPARE(QDir(TEMP_WORK_PATH).entryList(QDir::Files), before);
+
+        const QString delayed = Utils::getAudioTrackFromVideoOffset("track.mp3", 2500);
+        QVERIFY(delayed.startsWith("element-"));
+        const double ms = Utils::getMediaDuration(TEMP_WORK_PATH + delayed);
+        QVERIFY2(ms > 3400 && ms < 3700, qPrintable(QString::number(ms)));
+
+        QCOMPARE(Utils::getAudioTrackFromVideoOffset("missing.mp3", 40), QString());
+    }
+
+    void tempFileNames()
+    {
+        const QString bare = Utils::getTempFile("");
+        QVERIFY(QRegularExpression("element-\\d+$").match(bare).hasMatch());
+        QVERIFY(bare.startsWith(QDir::toNativeSeparators(TEMP_WORK_PATH)));
+        QVERIFY(!QFileInfo::exists(bare));
+        QVERIFY(Utils::getTempFile(".mp3").endsWith(".mp3"));
+
+        // Names asked for at once from many threads never meet.
+        QList<int> jobs;
+        for (int i = 0; i < 2000; ++i)
+            jobs << i;
+        std::function<QString(int)> name = [](int) { return Utils::getTempFile(".svg"); };
+        const QStringList names = QtConcurrent::blockingMapped<QStringList>(jobs, name);
+        QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), names.size());
+    }
+
+    void tempFileNeverNamesAnExistingFile()
+    {
+        Utils::clearTemp();
+        // Take a name, make that file, and keep asking: the taken name never comes back.
+        QSet<QString> made;
+        for (int i = 0; i < 300; ++i) {
+            const QString name = Utils::getTempFile(".x");
+            QVERIFY(!QFileInfo::exists(name));
+            touch(name);
+            made.insert(name);
+        }
+        QCOMPARE(made.size(), 300);
+    }
+
+    void removeDirAndClearTemp()
+    {
+        QVERIFY(Utils::removeDir(scratch.filePath("does-not-exist")));
+
+        // A folder outside, reached from the working folder only by links.
+        const QString outside = scratch.filePath("outside");
+        QVERIFY(QDir().mkpath(outside + "/deep"));
+        touch(outside + "/keep.txt");
+        touch(outside + "/deep/keep2.txt");
+
+        Utils::clearTemp();
+        QVERIFY(QDir().mkpath(TEMP_WORK_PATH + "sub/inner"));
+        touch(TEMP_WORK_PATH + "a.mp3");
+        touch(TEMP_WORK_PATH + ".hidden");
+        touch(TEMP_WORK_PATH + "sub/inner/b.png");
+        QVERIFY(QFile::link(outside, TEMP_WORK_PATH + "dirlink"));
+        QVERIFY(QFile::link(outside + "/keep.txt", TEMP_WORK_PATH + "filelink"));
+        QVERIFY(QFile::link(outside, TEMP_WORK_PATH + "sub/dirlink2"));
+        QVERIFY(QFile::link(scratch.filePath("nowhere"), TEMP_WORK_PATH + "broken"));
+
+        Utils::clearTemp();
+        QVERIFY(QDir(TEMP_WORK_PATH).exists());
+        QCOMPARE(QDir(TEMP_WORK_PATH).entryList(QDir::AllEntries | QDir::NoDotAndDotDot
+                                                | QDir::Hidden | QDir::System),
+                 QStringList());
+        QVERIFY(QFileInfo::exists(outside + "/keep.txt"));
+        QVERIFY(QFileInfo::exists(outside + "/deep/keep2.txt"));
+
+        // A missing working folder comes back empty.
+        QVERIFY(Utils::removeDir(TEMP_WORK_PATH));
+        QVERIFY(!QDir(TEMP_WORK_PATH).exists());
+        Utils::clearTemp();
+        QVERIFY(QDir(TEMP_WORK_PATH).exists());
+    }
+
+    void copyFolder()
+    {
+        const QString src = scratch.filePath("lib-src");
+        const QString dst = scratch.filePath("lib-dst/nested");
+        QVERIFY(QDir().mkpath(src + "/animals"));
+        QVERIFY(QDir().mkpath(src + "/photos"));
+        touch(src + "/top.svg", "<svg/>");
+        touch(src + "/animals/cat.svg", "<svg>cat</svg>");
+        touch(src + "/animals/cat.jpg");
+        touch(src + "/photos/only.jpg");
+        // A link back up the tree must not be followed.
+        QVERIFY(QFile::link(src, src + "/animals/loop"));
+
+        Utils::copyFolder(scratch.filePath("no-such-folder"), scratch.filePath("never-made"), "*.svg");
+        QVERIFY(!QFileInfo::exists(scratch.filePath("never-made")));
+
+        QVERIFY(QDir().mkpath(dst + "/animals"));
+        touch(dst + "/animals/cat.svg", "old");
+        Utils::copyFolder(src, dst, "*.svg");
+
+        QVERIFY(QFileInfo(dst + "/top.svg").isFile());
+        QVERIFY(!QFileInfo::exists(dst + "/animals/cat.jpg"));
+        QVERIFY(QFileInfo(dst + "/photos").isDir());
+        QCOMPARE(QDir(dst + "/photos").entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList());
+        QVERIFY(!QFileInfo::exists(dst + "/animals/loop"));
+        // An existing file is never overwritten.
+        QFile cat(dst + "/animals/cat.svg");
+        QVERIFY(cat.open(QIODevice::ReadOnly));
+        QCOMPARE(cat.readAll(), QByteArray("old"));
+
+        // An empty filter copies every file.
+        const QString all = scratch.filePath("lib-all");
+        Utils::copyFolder(src, all, "");
+        QVERIFY(QFileInfo(all + "/animals/cat.jpg").isFile());
+        QVERIFY(QFileInfo(all + "/photos/only.jpg").isFile());
+    }
+
+    void toolRuns()
+    {
+        // A tool that asks a question (ffmpeg about overwriting a file) reads
+        // end-of-file and gives up instead of waiting for an answer.
+        const QString out = scratch.filePath("exists.mp3");
+        QVERIFY(TestMedia::makeTone(out, 0.2));
+        const QString text = Utils::executeSyncFFMPEG(
+            {"-f", "lavfi", "-i", "sine=duration=0.1", out});
+        QVERIFY2(text.contains("Overwrite?") || text.contains("exists"), qPrintable(text));
+
+        QVERIFY(Utils::executeSyncSOX({"no-such-file.wav", "-n"}).contains("FAIL"));
+        QVERIFY(Utils::executeSyncSOX({"-n", "-n", "trim", "0", "0"}).trimmed().isEmpty());
+
+        // Tools are found beside the program, wherever the current directory is.
+        const QString before = QDir::currentPath();
+        QDir::setCurrent(scratch.path());
+        QVERIFY(Utils::executeSyncFFMPEG({"-version"}).contains("ffmpeg version"));
+        QDir::setCurrent(before);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUtils)
+#include "tst_utils.moc"

@@ -1,0 +1,141 @@
+#include "toolbarpane.h"
+
+#include "projectsettings.h"
+
+#include <QToolButton>
+
+ToolbarPane::ToolbarPane(QWidget* parent)
+    : QToolBar(parent)
+    , statusFormat(tr("<font color='%1'>%2</font>"))
+{
+    setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    QFont font("Tahoma", 15, 75, false);
+    statusLabel.setFont(font);
+
+    newButton = addButton("New Project", ":/res/32.new.png", &ToolbarPane::onNewPressed);
+    openButton = addButton("Open Project", ":/res/32.open.png", &ToolbarPane::onOpenPressed);
+    saveButton = addButton("Save Project", ":/res/32.save.png", &ToolbarPane::onSavePressed);
+    saveAsButton = addButton("Save As...", ":/res/32.saveas.png", &ToolbarPane::onSaveAsPressed);
+    addSeparator();
+    newSlideButton = addButton("New Slide", ":/res/32.new.slide.png", &ToolbarPane::onNewSlidePressed);
+    imageButton = addButton("Image", ":/res/32.picture.png", &ToolbarPane::onImagePressed);
+    textButton = addButton("Text", ":/res/32.text.png", &ToolbarPane::onTextPressed);
+    videoButton = addButton("Video", ":/res/32.video.png", &ToolbarPane::onVideoPressed);
+    addSeparator();
+    musicButton = addButton("Music", ":/res/32.audio.png", &ToolbarPane::onMusicPressed);
+    voiceButton = addButton("Voice Over", ":/res/32.record.png", &ToolbarPane::onVoicePressed);
+    backgroundsButton = addButton("Backgrounds", ":/res/32.background.png", &ToolbarPane::onBackgroundsPressed);
+    handsButton = addButton("Hands", ":/res/32.hands.png", &ToolbarPane::onHandsPressed);
+    addSeparator();
+    timelineButton = addButton("Timeline", ":/res/32.items.png", &ToolbarPane::onTimelinePressed);
+    previewButton = addButton("Preview", ":/res/32.play.png", &ToolbarPane::onPreviewPressed);
+    exportButton = addButton("Export", ":/res/32.publish.png", &ToolbarPane::onExportPressed);
+    extrasButton = addButton("Extras", ":/res/32.extras.png", &ToolbarPane::onExtrasPressed);
+    addSeparator();
+    settingsButton = addButton("Settings", ":/res/32.properties.png", &ToolbarPane::onSettingsPressed);
+    helpButton = addButton("Help", ":/res/32.help.png", &ToolbarPane::onHelpPressed);
+    addSeparator();
+    addWidget(&statusLabel);
+    setAutoFillBackground(true);
+}
+
+ToolbarPane::~ToolbarPane()
+{
+    // The label is a member; take it out of the bar before the bar deletes its children.
+    statusLabel.setParent(nullptr);
+}
+
+QToolButton* ToolbarPane::addButton(const QString& caption, const QString& icon,
+                                    void (ToolbarPane::*slot)())
+{
+    auto* button = new QToolButton(this);
+    button->setText(caption);
+    button->setIcon(QIcon(icon));
+    button->setIconSize(QSize(32, 32));
+    button->setMinimumSize(60, 60);
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    connect(button, &QToolButton::clicked, this, slot);
+    addWidget(button);
+    return button;
+}
+
+void ToolbarPane::updateButtonState()
+{
+    for (QToolButton* button : findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (button != previewButton && button != extrasButton)
+            button->setEnabled(!isPreviewing);
+    }
+}
+
+void ToolbarPane::setBusyLook(bool busy, const QString& colour, const QString& word)
+{
+    previewButton->setIcon(QIcon(busy ? ":/res/32.stop.png" : ":/res/32.play.png"));
+    previewButton->setText(busy ? "Stop" : "Preview");
+    statusLabel.setText(statusFormat.arg(colour, word));
+    statusLabel.repaint();
+    updateButtonState();
+}
+
+void ToolbarPane::changePreviewState(bool previewing)
+{
+    isPreviewing = previewing;
+    ProjectSettings::m_currentMode = previewing ? MODE_PREVIEW : MODE_EDIT;
+    if (previewing)
+        setBusyLook(true, "green", "Preview");
+    else
+        setBusyLook(false, "black", "");
+    emit previewProject(isPreviewing);
+}
+
+void ToolbarPane::onPreviewPressed()
+{
+    changePreviewState(!isPreviewing);
+}
+
+void ToolbarPane::OnPreviewProject(BaseItem* item)
+{
+    isPreviewing = true;
+    ProjectSettings::m_currentMode = MODE_PREVIEW;
+    setBusyLook(true, "green", "Preview");
+    emit previewProject(item);
+}
+
+void ToolbarPane::OnCancelExport()
+{
+    isPreviewing = false;
+    ProjectSettings::m_currentMode = MODE_EDIT;
+    setBusyLook(false, "black", "");
+}
+
+void ToolbarPane::onExportPressed()
+{
+    isPreviewing = true;
+    setBusyLook(true, "red", "Recording");
+    emit exportProject();
+}
+
+void ToolbarPane::onNewPressed() { emit startNewProject(); }
+void ToolbarPane::onOpenPressed() { emit openProject(); }
+void ToolbarPane::onSavePressed() { emit saveProject(); }
+void ToolbarPane::onSaveAsPressed() { emit saveasProject(); }
+void ToolbarPane::onNewSlidePressed() { emit addNewSlide(); }
+void ToolbarPane::onTimelinePressed() { emit showTimeline(); }
+
+void ToolbarPane::onImagePressed() {}
+void ToolbarPane::onTextPressed() {}
+void ToolbarPane::onVideoPressed() {}
+void ToolbarPane::onMusicPressed() {}
+void ToolbarPane::onVoicePressed() {}
+void ToolbarPane::onBackgroundsPressed() {}
+void ToolbarPane::onHandsPressed() {}
+void ToolbarPane::onExtrasPressed() {}
+void ToolbarPane::onHelpPressed() {}
+
+void ToolbarPane::onSettingsPressed()
+{
+    if (!settingsDialog) {
+        settingsDialog = new ProjectSettings();
+        connect(settingsDialog, &ProjectSettings::updateProject, this, &ToolbarPane::updateProject);
+    }
+    settingsDialog->show();
+}

@@ -1,0 +1,100 @@
+#ifndef TOOLBARPANE_H
+#define TOOLBARPANE_H
+
+#include <QLabel>
+#include <QString>
+#include <QToolBar>
+
+class BaseItem;
+class ImageItem;
+class ProjectSettings;
+class QToolButton;
+class TextItem;
+class VideoItem;
+
+// The command bar: turns button presses into commands, opens the tool windows
+// and relays their results, and keeps the idle / preview / recording state.
+class ToolbarPane : public QToolBar
+{
+    Q_OBJECT
+public:
+    explicit ToolbarPane(QWidget* parent = nullptr);
+    ~ToolbarPane() override;
+
+    QString statusFormat;
+    bool isPreviewing = false;
+    QLabel statusLabel;
+    ProjectSettings* settingsDialog = nullptr;
+
+    QToolButton* newButton = nullptr;
+    QToolButton* openButton = nullptr;
+    QToolButton* saveButton = nullptr;
+    QToolButton* saveAsButton = nullptr;
+    QToolButton* newSlideButton = nullptr;
+    QToolButton* imageButton = nullptr;
+    QToolButton* textButton = nullptr;
+    QToolButton* videoButton = nullptr;
+    QToolButton* musicButton = nullptr;
+    QToolButton* voiceButton = nullptr;
+    QToolButton* backgroundsButton = nullptr;
+    QToolButton* handsButton = nullptr;
+    QToolButton* timelineButton = nullptr;
+    QToolButton* previewButton = nullptr;
+    QToolButton* exportButton = nullptr;
+    QToolButton* extrasButton = nullptr;
+    QToolButton* settingsButton = nullptr;
+    QToolButton* helpButton = nullptr;
+
+signals:
+    void startNewProject();
+    void openProject();
+    void saveProject();
+    void saveasProject();
+    void addNewSlide();
+    void showTimeline();
+    void exportProject();
+    void previewProject(bool start);
+    void previewProject(BaseItem* item);
+    void addImageToProject(ImageItem* item);
+    void addTextToProject(TextItem* item);
+    void addVideoToProject(VideoItem* item);
+    void addBackgroundToSlide(QString path);
+    void changeDrawHand(QString path);
+    void changeDragHand(QString path);
+    void addMusicToProject(QString file, int volume, bool repeat);
+    void addVOToProject(QString file, int volume);
+    void updateProject();
+
+public slots:
+    void onPreviewPressed();
+    void OnPreviewProject(BaseItem* item);
+    void OnCancelExport();
+    void changePreviewState(bool previewing);
+
+protected slots:
+    void onNewPressed();
+    void onOpenPressed();
+    void onSavePressed();
+    void onSaveAsPressed();
+    void onNewSlidePressed();
+    void onImagePressed();
+    void onTextPressed();
+    void onVideoPressed();
+    void onMusicPressed();
+    void onVoicePressed();
+    void onBackgroundsPressed();
+    void onHandsPressed();
+    void onTimelinePressed();
+    void onExportPressed();
+    void onExtrasPressed();
+    void onSettingsPressed();
+    void onHelpPressed();
+
+private:
+    QToolButton* addButton(const QString& caption, const QString& icon,
+                           void (ToolbarPane::*slot)());
+    void setBusyLook(bool busy, const QString& colour, const QString& word);
+    void updateButtonState();
+};
+
+#endif // TOOLBARPANE_H
