@@ -9,7 +9,7 @@ const Qt::Alignment SLIDE_ALIGNMENT = Qt::AlignHCenter | Qt::AlignTop;
 
 SlidesContainer::SlidesContainer(QWidget* parent)
     : QWidget(parent)
-    , layout(new QVBoxLayout(this))
+    , column(new QVBoxLayout(this))
 {
     setMinimumWidth(170);
 }
@@ -22,13 +22,13 @@ void SlidesContainer::fixHeight()
 
 void SlidesContainer::place(int position, Slide* slide)
 {
-    layout->insertWidget(position, slide);
-    layout->setAlignment(slide, SLIDE_ALIGNMENT);
+    column->insertWidget(position, slide);
+    column->setAlignment(slide, SLIDE_ALIGNMENT);
 }
 
 void SlidesContainer::append(Slide* slide)
 {
-    layout->addWidget(slide, 0, SLIDE_ALIGNMENT);
+    column->addWidget(slide, 0, SLIDE_ALIGNMENT);
     contentHeight += SLIDE_ROW_HEIGHT;
     fixHeight();
 }
@@ -36,8 +36,8 @@ void SlidesContainer::append(Slide* slide)
 void SlidesContainer::moveSlideUp(Slide* slide, Slide* before)
 {
     const int i = slide->slideIndex;
-    layout->removeWidget(slide);
-    layout->removeWidget(before);
+    column->removeWidget(slide);
+    column->removeWidget(before);
     place(i - 1, slide);
     place(i, before);
 }
@@ -45,15 +45,15 @@ void SlidesContainer::moveSlideUp(Slide* slide, Slide* before)
 void SlidesContainer::moveSlideDown(Slide* slide, Slide* after)
 {
     const int i = slide->slideIndex;
-    layout->removeWidget(slide);
-    layout->removeWidget(after);
+    column->removeWidget(slide);
+    column->removeWidget(after);
     place(i, after);
     place(i + 1, slide);
 }
 
 void SlidesContainer::deleteSlide(Slide* slide)
 {
-    layout->removeWidget(slide);
+    column->removeWidget(slide);
     contentHeight -= SLIDE_ROW_HEIGHT;
     fixHeight();
     repaint();

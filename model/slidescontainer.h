@@ -25,7 +25,7 @@ private:
     void fixHeight();
     void place(int position, Slide* slide);
 
-    QVBoxLayout* layout;
+    QVBoxLayout* column;
 };
 
 #endif // SLIDESCONTAINER_H

@@ -34,4 +34,6 @@ pulseaudio --daemonize=yes -n --exit-idle-time=-1 --load=module-native-protocol-
   >/dev/null 2>&1 || echo "PulseAudio did not start; sound tests will say so" >&2
 
 cd "$build"
+# The real-window test must not pass by skipping.
+export SCB_REQUIRE_DISPLAY=1
 ctest --output-on-failure -j"$(nproc)"
