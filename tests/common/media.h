@@ -21,7 +21,7 @@ inline bool runFfmpeg(const QStringList& args)
     return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-// A stereo sine tone as MP3.
+// A stereo sine tone as MP3, at ffmpeg's level of 1/8 full scale.
 inline bool makeTone(const QString& path, double seconds, int frequency = 440)
 {
     return runFfmpeg({"-f", "lavfi", "-i",

@@ -1,0 +1,193 @@
+#include "soundmerge.h"
+
+#include "slide.h"
+#include "utils.h"
+#include "videoitem.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+
+QList<MergeSnapshot::Item> MergeSnapshot::itemsOf(const QList<Slide*>& slides)
+{
+    QList<Item> items;
+    for (const Slide* slide : slides) {
+        for (const BaseItem* source : slide->itemList) {
+            Item item;
+            item.kind = source->itemType;
+            item.timebefore = source->timebefore;
+            item.drawingtime = source->drawingtime;
+            item.fadingtime = source->fadingtime;
+            item.timeafter = source->timeafter;
+            if (source->itemType == ITEM_VIDEO) {
+                auto* clip = static_cast<const VideoItem*>(source);
+                item.videoduration = clip->videoduration;
+                item.issketchvideo = clip->issketchvideo;
+                item.audioTrackFile = clip->audioTrackFile;
+            }
+            items << item;
+        }
+    }
+    return items;
+}
+
+double MergeTools::duration(const QString& path) { return Utils::getMediaDuration(path); }
+QString MergeTools::tempFile(const QString& suffix) { return Utils::getTempFile(suffix); }
+QString MergeTools::delayTrack(const QString& name, double offsetMs)
+{
+    return Utils::getAudioTrackFromVideoOffset(name, offsetMs);
+}
+QString MergeTools::ffmpeg(const QStringList& args) { return Utils::executeSyncFFMPEG(args); }
+QString MergeTools::sox(const QStringList& args) { return Utils::executeSyncSOX(args); }
+bool MergeTools::copy(const QString& from, const QString& to) { return QFile::copy(from, to); }
+bool MergeTools::hasContent(const QString& path) { return QFileInfo(path).size() > 0; }
+
+QString SoundMerge::workPath(const QString& bareName)
+{
+    return TEMP_WORK_PATH + "/" + bareName;
+}
+
+int SoundMerge::projectLength(const QList<MergeSnapshot::Item>& items)
+{
+    int total = 0;
+    for (const MergeSnapshot::Item& item : items) {
+        total += item.timebefore + item.drawingtime + item.fadingtime + item.timeafter;
+        if (item.kind == ITEM_VIDEO)
+            total += item.videoduration;
+    }
+    return total;
+}
+
+QList<SoundMerge::ClipTrack> SoundMerge::clipTracks(const QList<MergeSnapshot::Item>& items)
+{
+    QList<ClipTrack> tracks;
+    int total = 0;
+    for (const MergeSnapshot::Item& item : items) {
+        if (item.kind == ITEM_VIDEO) {
+            // The canvas starts a clip's sound after its time before, drawing
+            // and fading, sketch clip or not: the track waits as long.
+            tracks << ClipTrack{item.audioTrackFile,
+                                total + item.timebefore + item.drawingtime + item.fadingtime};
+            total += item.videoduration;
+        }
+        total += item.timebefore + item.drawingtime + item.fadingtime + item.timeafter;
+    }
+    return tracks;
+}
+
+int SoundMerge::repeatCount(double videoMs, double musicMs)
+{
+    // A music length that could not be read gives no repeat run at all.
+    if (musicMs <= 0)
+        return 0;
+    const int n = int(videoMs / musicMs);
+    const int rest = int(videoMs - n * musicMs);
+    return rest > 0 ? n + 1 : n;
+}
+
+QString SoundMerge::number(double value)
+{
+    return QString::number(value, 'g', 6);
+}
+
+QStringList SoundMerge::listR(const QString& music, const QString& copy, int count)
+{
+    return {music, copy, "repeat", QString::number(count)};
+}
+
+QStringList SoundMerge::listM(double musicVolume, const QString& copy, double voiceVolume,
+                              const QString& voice, const QString& mixed)
+{
+    return {"-m", "-v", number(musicVolume), copy, "-v", number(voiceVolume), voice, mixed};
+}
+
+QStringList SoundMerge::listS(double videoMs, const QString& mixed)
+{
+    return {"-f", "lavfi", "-i", "aevalsrc=0", "-t", number(videoMs / 1000.0),
+            "-q:a", "9", "-ac", "2", "-acodec", "libmp3lame", mixed};
+}
+
+QStringList SoundMerge::listK(const QString& mixed, const QStringList& tracks, const QString& clipMix)
+{
+    QStringList args{"-m", "-v", "1", mixed};
+    for (const QString& track : tracks)
+        args << "-v" << "1" << workPath(track);
+    args << clipMix;
+    return args;
+}
+
+QStringList SoundMerge::listJ(const QString& raw, const QString& mixed, const QString& joined)
+{
+    return {"-y", "-i", raw, "-i", mixed, "-c", "copy", "-map", "0:0", "-map", "1:0", joined};
+}
+
+QStringList SoundMerge::listT(int projectMs, const QString& input, const QString& output)
+{
+    return {"-y", "-ss", "0", "-t", QString::number(projectMs / 1000), "-i", input,
+            "-strict", "experimental", output};
+}
+
+void SoundMerge::merge(const MergeSnapshot& snapshot, const QString& rawVideo,
+                       const QString& outputPath, MergeTools& tools)
+{
+    const bool hasMusic = !snapshot.musicFile.isEmpty();
+    const bool hasVoice = !snapshot.voiceOverFile.isEmpty();
+    const double videoMs = tools.duration(rawVideo);
+    const double musicMs = hasMusic ? tools.duration(workPath(snapshot.musicFile)) : 0;
+    QString mixed = tools.tempFile(".mp3");
+
+    // A clip whose track is missing or empty would make sox fail the whole
+    // clip mix; leave it out so that the other clips keep their sound.
+    QStringList clipTracks;
+    for (const ClipTrack& clip : SoundMerge::clipTracks(snapshot.items)) {
+        if (clip.track.isEmpty() || !tools.hasContent(workPath(clip.track))) {
+            qDebug() << "Clip without sound track left out of the mix:" << clip.track;
+            continue;
+        }
+        const QString delayed = tools.delayTrack(clip.track, clip.delayMs);
+        if (!delayed.isEmpty())
+            clipTracks << delayed;
+    }
+
+    if (!hasMusic && !hasVoice && clipTracks.isEmpty()) {
+        tools.ffmpeg(listT(projectLength(snapshot.items), rawVideo, outputPath));
+        qDebug() << "Do Merge Sound finished slot manager";
+        return;
+    }
+
+    if (hasMusic) {
+        const QString musicCopy = tools.tempFile(".mp3");
+        const QString music = workPath(snapshot.musicFile);
+        if (snapshot.musicRepeat) {
+            const int count = repeatCount(videoMs, musicMs);
+            if (count > 0)
+                tools.sox(listR(music, musicCopy, count));
+        }
+        // Supplies the plain music when the repeat wrote nothing.
+        tools.copy(music, musicCopy);
+        if (hasVoice) {
+            const QString output = tools.sox(listM(snapshot.musicVolume / 100.0, musicCopy,
+                                                   snapshot.voiceOverVolume / 100.0,
+                                                   workPath(snapshot.voiceOverFile), mixed));
+            if (output.contains("FAIL"))
+                mixed = musicCopy;
+        } else {
+            mixed = musicCopy;
+        }
+    } else if (hasVoice) {
+        tools.copy(workPath(snapshot.voiceOverFile), mixed);
+    } else {
+        tools.ffmpeg(listS(videoMs, mixed));
+    }
+
+    if (!clipTracks.isEmpty()) {
+        const QString clipMix = tools.tempFile(".mp3");
+        if (!tools.sox(listK(mixed, clipTracks, clipMix)).contains("FAIL"))
+            mixed = clipMix;
+    }
+
+    const QString joined = tools.tempFile(".mp4");
+    tools.ffmpeg(listJ(rawVideo, mixed, joined));
+    tools.ffmpeg(listT(projectLength(snapshot.items), joined, outputPath));
+    qDebug() << "Do Merge Sound finished slot manager";
+}

@@ -1,0 +1,87 @@
+#ifndef SOUNDMERGE_H
+#define SOUNDMERGE_H
+
+#include "baseitem.h"
+
+#include <QList>
+#include <QMetaType>
+#include <QString>
+#include <QStringList>
+
+class Slide;
+
+// What the export's sound merge reads, copied on the GUI thread so that the
+// worker never touches the controller, its slides or its items.
+struct MergeSnapshot
+{
+    struct Item
+    {
+        ITEM_TYPE kind = ITEM_IMAGE;
+        int timebefore = 0;
+        int drawingtime = 0;
+        int fadingtime = 0;
+        int timeafter = 0;
+        int videoduration = 0;
+        bool issketchvideo = false;
+        QString audioTrackFile;
+    };
+
+    QString musicFile;
+    QString voiceOverFile;
+    bool musicRepeat = false;
+    int musicVolume = 100;
+    int voiceOverVolume = 100;
+    QList<Item> items; // every item of every slide, in play order
+
+    static QList<Item> itemsOf(const QList<Slide*>& slides);
+};
+Q_DECLARE_METATYPE(MergeSnapshot)
+
+// The tools the merge uses; the real ones run ffmpeg and sox, tests answer
+// in their place and record what was asked.
+class MergeTools
+{
+public:
+    virtual ~MergeTools() = default;
+    virtual double duration(const QString& path);
+    virtual QString tempFile(const QString& suffix);
+    virtual QString delayTrack(const QString& name, double offsetMs);
+    virtual QString ffmpeg(const QStringList& args);
+    virtual QString sox(const QStringList& args);
+    virtual bool copy(const QString& from, const QString& to);
+    // A file that exists and holds something.
+    virtual bool hasContent(const QString& path);
+};
+
+// Builds the film's sound from music, voice-over and clip tracks, joins it to
+// the recorded picture and cuts the result to the project's length.
+class SoundMerge
+{
+public:
+    struct ClipTrack
+    {
+        QString track;
+        int delayMs;
+    };
+
+    static int projectLength(const QList<MergeSnapshot::Item>& items);
+    static QList<ClipTrack> clipTracks(const QList<MergeSnapshot::Item>& items);
+    // Times sox plays the music to cover the video; 0 when it must not repeat.
+    static int repeatCount(double videoMs, double musicMs);
+    static QString number(double value);
+
+    static QStringList listR(const QString& music, const QString& copy, int count);
+    static QStringList listM(double musicVolume, const QString& copy, double voiceVolume,
+                             const QString& voice, const QString& mixed);
+    static QStringList listS(double videoMs, const QString& mixed);
+    static QStringList listK(const QString& mixed, const QStringList& tracks, const QString& clipMix);
+    static QStringList listJ(const QString& raw, const QString& mixed, const QString& joined);
+    static QStringList listT(int projectMs, const QString& input, const QString& output);
+
+    static void merge(const MergeSnapshot& snapshot, const QString& rawVideo,
+                      const QString& outputPath, MergeTools& tools);
+
+    static QString workPath(const QString& bareName);
+};
+
+#endif // SOUNDMERGE_H

@@ -1,0 +1,300 @@
+#include "fakeprompts.h"
+#include "media.h"
+#include "projectmanager.h"
+#include "soundmerge.h"
+#include "utils.h"
+
+#include <QDir>
+#include <QProgressDialog>
+#include <QtTest>
+
+namespace {
+
+// Answers for the tools and a record of every run, in order.
+class FakeTools : public MergeTools
+{
+public:
+    QMap<QString, double> durations;
+    QSet<QString> empty; // files that are missing or hold nothing
+    QString soxAnswer;
+    QStringList calls;
+    int temps = 0;
+
+    double duration(const QString& path) override { return durations.value(path, 0); }
+    QString tempFile(const QString& suffix) override
+    {
+        return "/w/t" + QString::number(++temps) + suffix;
+    }
+    QString delayTrack(const QString& name, double offsetMs) override
+    {
+        calls << QString("delay %1 %2").arg(name).arg(offsetMs);
+        return offsetMs > 0 ? "late-" + name : name;
+    }
+    QString ffmpeg(const QStringList& args) override
+    {
+        calls << "ffmpeg " + args.join(' ');
+        return QString();
+    }
+    QString sox(const QStringList& args) override
+    {
+        calls << "sox " + args.join(' ');
+        return soxAnswer;
+    }
+    bool copy(const QString& from, const QString& to) override
+    {
+        calls << "copy " + from + " " + to;
+        return true;
+    }
+    bool hasContent(const QString& path) override { return !empty.contains(path); }
+};
+
+MergeSnapshot::Item item(int before, int drawing, int fading, int after)
+{
+    MergeSnapshot::Item i;
+    i.kind = ITEM_IMAGE;
+    i.timebefore = before;
+    i.drawingtime = drawing;
+    i.fadingtime = fading;
+    i.timeafter = after;
+    return i;
+}
+
+MergeSnapshot::Item clip(int before, int drawing, int fading, int after, int duration, bool sketch,
+                         const QString& track)
+{
+    MergeSnapshot::Item i = item(before, drawing, fading, after);
+    i.kind = ITEM_VIDEO;
+    i.videoduration = duration;
+    i.issketchvideo = sketch;
+    i.audioTrackFile = track;
+    return i;
+}
+
+QString work(const QString& name)
+{
+    return SoundMerge::workPath(name);
+}
+
+} // namespace
+
+class TestSoundMerge : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void mergePlan_data()
+    {
+        QTest::addColumn<MergeSnapshot>("snapshot");
+        QTest::addColumn<double>("musicMs");
+        QTest::addColumn<QString>("soxAnswer");
+        QTest::addColumn<QStringList>("expected");
+
+        const double video = 25000;
+        const QString raw = "/raw.mp4";
+        const QString cut4 = "ffmpeg -y -ss 0 -t 4 -i %1 -strict experimental /out.mp4";
+        MergeSnapshot s;
+        s.items = {item(0, 3000, 500, 500)};
+
+        QTest::newRow("no sound at all: only the cut, from the raw video")
+            << s << 0.0 << "" << QStringList{cut4.arg(raw)};
+
+        MergeSnapshot music = s;
+        music.musicFile = "m.mp3";
+        music.musicVolume = 40;
+        QTest::newRow("music only at volume 40 goes in at full level")
+            << music << 10000.0 << ""
+            << QStringList{"copy " + work("m.mp3") + " /w/t2.mp3",
+                           "ffmpeg -y -i /raw.mp4 -i /w/t2.mp3 -c copy -map 0:0 -map 1:0 /w/t3.mp4",
+                           cut4.arg("/w/t3.mp4")};
+
+        MergeSnapshot voice = s;
+        voice.voiceOverFile = "v.mp3";
+        voice.voiceOverVolume = 30;
+        QTest::newRow("voice-over only, unchanged")
+            << voice << 0.0 << ""
+            << QStringList{"copy " + work("v.mp3") + " /w/t1.mp3",
+                           "ffmpeg -y -i /raw.mp4 -i /w/t1.mp3 -c copy -map 0:0 -map 1:0 /w/t2.mp4",
+                           cut4.arg("/w/t2.mp4")};
+
+        MergeSnapshot both = music;
+        both.voiceOverFile = "v.mp3";
+        both.musicVolume = 50;
+        both.voiceOverVolume = 100;
+        const QString mix = "sox -m -v 0.5 /w/t2.mp3 -v 1 " + work("v.mp3") + " /w/t1.mp3";
+        QTest::newRow("music and voice-over mixed at their volumes")
+            << both << 10000.0 << ""
+            << QStringList{"copy " + work("m.mp3") + " /w/t2.mp3", mix,
+                           "ffmpeg -y -i /raw.mp4 -i /w/t1.mp3 -c copy -map 0:0 -map 1:0 /w/t3.mp4",
+                           cut4.arg("/w/t3.mp4")};
+        QTest::newRow("a failed mix falls back to the music")
+            << both << 10000.0 << "sox FAIL formats"
+            << QStringList{"copy " + work("m.mp3") + " /w/t2.mp3", mix,
+                           "ffmpeg -y -i /raw.mp4 -i /w/t2.mp3 -c copy -map 0:0 -map 1:0 /w/t3.mp4",
+                           cut4.arg("/w/t3.mp4")};
+
+        MergeSnapshot loop = music;
+        loop.musicRepeat = true;
+        const QStringList looped{"sox " + work("m.mp3") + " /w/t2.mp3 repeat 3",
+                                 "copy " + work("m.mp3") + " /w/t2.mp3",
+                                 "ffmpeg -y -i /raw.mp4 -i /w/t2.mp3 -c copy -map 0:0 -map 1:0 /w/t3.mp4",
+                                 cut4.arg("/w/t3.mp4")};
+        QTest::newRow("10000 ms of music looped over 25000 plays 3 more times")
+            << loop << 10000.0 << "" << looped;
+        QStringList exact = looped;
+        exact[0] = "sox " + work("m.mp3") + " /w/t2.mp3 repeat 2";
+        QTest::newRow("over 12500 ms: no rest, 2") << loop << 12500.0 << "" << exact;
+        QStringList once = looped;
+        once.removeFirst();
+        QTest::newRow("unreadable music length: no repeat, no division by zero")
+            << loop << 0.0 << "" << once;
+
+        MergeSnapshot clips;
+        clips.items = {clip(0, 3000, 500, 500, 10000, true, "a.mp3"),
+                       clip(2000, 0, 500, 500, 2000, false, "b.mp3"), item(0, 0, 0, 499)};
+        QTest::newRow("clips only, over silence of the video's length; cut at 19 s")
+            << clips << 0.0 << ""
+            << QStringList{"delay a.mp3 3500", "delay b.mp3 16500",
+                           "ffmpeg -f lavfi -i aevalsrc=0 -t 25 -q:a 9 -ac 2 -acodec libmp3lame /w/t1.mp3",
+                           "sox -m -v 1 /w/t1.mp3 -v 1 " + work("late-a.mp3") + " -v 1 "
+                               + work("late-b.mp3") + " /w/t2.mp3",
+                           "ffmpeg -y -i /raw.mp4 -i /w/t2.mp3 -c copy -map 0:0 -map 1:0 /w/t3.mp4",
+                           "ffmpeg -y -ss 0 -t 19 -i /w/t3.mp4 -strict experimental /out.mp4"};
+
+        MergeSnapshot missing = clips;
+        missing.items[0].audioTrackFile = "silent.mp3";
+        QTest::newRow("a clip without sound is left out, the other keeps its sound")
+            << missing << 0.0 << ""
+            << QStringList{"delay b.mp3 16500",
+                           "ffmpeg -f lavfi -i aevalsrc=0 -t 25 -q:a 9 -ac 2 -acodec libmp3lame /w/t1.mp3",
+                           "sox -m -v 1 /w/t1.mp3 -v 1 " + work("late-b.mp3") + " /w/t2.mp3",
+                           "ffmpeg -y -i /raw.mp4 -i /w/t2.mp3 -c copy -map 0:0 -map 1:0 /w/t3.mp4",
+                           "ffmpeg -y -ss 0 -t 19 -i /w/t3.mp4 -strict experimental /out.mp4"};
+
+        MergeSnapshot odd;
+        odd.items = {item(0, 11999, 500, 500)};
+        QTest::newRow("a project of 12999 ms is cut at 12")
+            << odd << 0.0 << ""
+            << QStringList{"ffmpeg -y -ss 0 -t 12 -i /raw.mp4 -strict experimental /out.mp4"};
+        Q_UNUSED(video);
+    }
+
+    void mergePlan()
+    {
+        QFETCH(MergeSnapshot, snapshot);
+        QFETCH(double, musicMs);
+        QFETCH(QString, soxAnswer);
+        QFETCH(QStringList, expected);
+        FakeTools tools;
+        tools.durations["/raw.mp4"] = 25000;
+        tools.durations[work("m.mp3")] = musicMs;
+        tools.empty << work("silent.mp3");
+        tools.soxAnswer = soxAnswer;
+        SoundMerge::merge(snapshot, "/raw.mp4", "/out.mp4", tools);
+        QCOMPARE(tools.calls, expected);
+    }
+
+    void numbers_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("volume 100") << 1.0 << "1";
+        QTest::newRow("volume 50") << 0.5 << "0.5";
+        QTest::newRow("volume 33") << 0.33 << "0.33";
+        QTest::newRow("video of 12345.678 ms") << 12.345678 << "12.3457";
+        QTest::newRow("a whole number of seconds") << 25.0 << "25";
+    }
+
+    void numbers()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(SoundMerge::number(value), text);
+    }
+
+    void clipDelays()
+    {
+        // The canvas starts a clip's sound after its time before, drawing and fading.
+        const QList<MergeSnapshot::Item> items{item(1000, 2000, 500, 500),
+                                               clip(0, 3000, 500, 500, 10000, true, "a.mp3"),
+                                               clip(2000, 0, 500, 500, 5000, false, "b.mp3")};
+        const QList<SoundMerge::ClipTrack> tracks = SoundMerge::clipTracks(items);
+        QCOMPARE(tracks.size(), 2);
+        QCOMPARE(tracks[0].delayMs, 4000 + 3500);
+        QCOMPARE(tracks[1].delayMs, 4000 + 14000 + 2500);
+        QCOMPARE(SoundMerge::projectLength(items), 4000 + 14000 + 8000);
+    }
+
+    void closingQuestion_data()
+    {
+        QTest::addColumn<bool>("written");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<int>("opened");
+        QTest::newRow("written, Yes opens it") << true << int(QMessageBox::Yes) << "question" << 1;
+        QTest::newRow("written, No opens nothing") << true << int(QMessageBox::No) << "question" << 0;
+        QTest::newRow("nothing written: a warning instead") << false << int(QMessageBox::Yes) << "warning" << 0;
+    }
+
+    void closingQuestion()
+    {
+        QFETCH(bool, written);
+        QFETCH(int, answer);
+        QFETCH(QString, asked);
+        QFETCH(int, opened);
+        QTemporaryDir dir;
+        const QString out = dir.filePath("my film #1.mp4");
+        if (written) {
+            QFile f(out);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("not empty");
+        }
+        ProjectManager pm;
+        pm.exportOutputPath = out;
+        pm.progressDialog = new QProgressDialog();
+        QPointer<QProgressDialog> dialog = pm.progressDialog;
+        FakePrompts prompts;
+        prompts.buttonAnswers << QMessageBox::StandardButton(answer);
+        pm.OnMergeSoundFinished();
+        QCOMPARE(prompts.asked.first().kind, asked);
+        QCOMPARE(prompts.count("question") + prompts.count("warning"), 1);
+        if (written)
+            QCOMPARE(prompts.asked.first().text,
+                     QString("File has been generated. Do you want to open it?"));
+        QCOMPARE(prompts.opened.size(), opened);
+        if (opened)
+            QCOMPARE(prompts.opened.first().toLocalFile(), out);
+        QVERIFY(!pm.progressDialog);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(dialog.isNull());
+    }
+
+    void realMergeOfMusicAndClip()
+    {
+        Utils::clearTemp();
+        QTemporaryDir dir;
+        const QString raw = dir.filePath("raw.mp4");
+        QVERIFY(TestMedia::runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25", "-t", "3.5",
+                                      "-c:v", "libx264", "-pix_fmt", "yuv420p", raw}));
+        QVERIFY(TestMedia::makeTone(TEMP_WORK_PATH + "music.mp3", 1, 330));
+        QVERIFY(TestMedia::makeTone(TEMP_WORK_PATH + "clip.mp3", 0.5, 880));
+
+        MergeSnapshot s;
+        s.musicFile = "music.mp3";
+        s.musicRepeat = true;
+        s.items = {item(0, 1000, 500, 500), clip(0, 0, 500, 0, 500, false, "clip.mp3"),
+                   item(0, 0, 0, 500)};
+        const QString out = dir.filePath("film #1.mp4");
+        MergeTools tools;
+        SoundMerge::merge(s, raw, out, tools);
+
+        QVERIFY(QFileInfo(out).size() > 0);
+        QCOMPARE(TestMedia::probeDuration(out) >= 2.9 && TestMedia::probeDuration(out) <= 3.2, true);
+        const QString sound = dir.filePath("sound.wav");
+        QVERIFY(TestMedia::runFfmpeg({"-i", out, "-vn", sound}));
+        const double amplitude = TestMedia::maxAmplitude(sound);
+        QVERIFY2(amplitude > 0.05, qPrintable(QString::number(amplitude)));
+    }
+};
+
+QTEST_MAIN(TestSoundMerge)
+#include "tst_soundmerge.moc"
