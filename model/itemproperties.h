@@ -40,11 +40,19 @@ class ItemProperties : public QDialog
 public:
     explicit ItemProperties(QWidget* parent = nullptr);
 
+    // The longest timing a slider offers, in milliseconds.
+    static constexpr int kMaxTiming = 180000;
+
     // Sliders from the item's timings, in milliseconds.
     void init(int before, int drawing, int fading, int after);
     // Lists from the item's own drawing mode and drag direction.
     void setStyle(int drawingMode, int dragDirection);
+    // The angle of a drag direction in degrees; -1 stands for the direction
+    // list's current entry, and an unknown direction gives 0.
     int getDragAngle(int direction);
+
+    // How a timing label reads for a slider value in milliseconds.
+    static QString timingText(int milliseconds);
 
     QMap<int, int> directionAngles;
     QComboBox styleList;
@@ -68,6 +76,20 @@ protected slots:
     void OnTimingFadingChanged(int value);
     void OnTimingAfterChanged(int value);
     void OnDrawStyleChanged();
+
+private:
+    void fillLists();
+    void setUpSliders();
+    void buildForm();
+    void connectControls();
+
+    QHBoxLayout beforeRow;
+    QHBoxLayout drawingRow;
+    QHBoxLayout fadingRow;
+    QHBoxLayout afterRow;
+    QHBoxLayout buttonRow;
+    QPushButton saveButton;
+    QPushButton cancelButton;
 };
 
 #endif // ITEMPROPERTIES_H

@@ -1,0 +1,31 @@
+#ifndef WINDOWPLACEMENT_H
+#define WINDOWPLACEMENT_H
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+class QWidget;
+
+// Where tool windows go: every one of them is of fixed size and centred on
+// the whole desktop (all screens together), so it opens in the same place
+// whichever screen the main window is on.
+class WindowPlacement
+{
+public:
+    // The top-left corner that centres a window of the given size on the
+    // given desktop; both halves are taken in whole pixels, rounded down.
+    static QPoint centredTopLeft(const QRect& desktop, const QSize& size);
+
+    // The rectangle of all screens together; empty when there is no screen.
+    static QRect desktopRect();
+
+    // Moves the window so that it is centred on the desktop at its current size.
+    static void centreOnDesktop(QWidget* window);
+
+    // What every tool window does once when it is built: the program's icon,
+    // the given fixed size, centred on the desktop, application-modal.
+    static void setUpToolWindow(QWidget* window, const QSize& size);
+};
+
+#endif // WINDOWPLACEMENT_H
