@@ -73,7 +73,7 @@ void Scribeo::makeConnections()
     connect(tb, &ToolbarPane::startNewProject, this, &Scribeo::startNewProject);
     connect(pm, &ProjectManager::previewProject, tb, &ToolbarPane::OnPreviewProject);
     connect(pm, &ProjectManager::cancelExport, tb, &ToolbarPane::OnCancelExport);
-    connect(pm, &ProjectManager::previewFinished, tb, &ToolbarPane::onPreviewPressed);
+    connect(pm, &ProjectManager::previewFinished, tb, &ToolbarPane::OnPreviewFinished);
     connect(pm, &ProjectManager::previewTimeout, &statusbar, &Statusbar::OnPreviewTimeout);
     connect(pm, &ProjectManager::resetCanvas, this, &Scribeo::adjustCanvasSize);
     connect(pm, &ProjectManager::updateStatus, &statusbar, &Statusbar::OnUpdateStatusInfo);

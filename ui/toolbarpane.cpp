@@ -1,6 +1,7 @@
 #include "toolbarpane.h"
 
 #include "projectsettings.h"
+#include "webpages.h"
 
 #include <QToolButton>
 
@@ -56,12 +57,15 @@ QToolButton* ToolbarPane::addButton(const QString& caption, const QString& icon,
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     connect(button, &QToolButton::clicked, this, slot);
     addWidget(button);
+    buttons.append(button);
     return button;
 }
 
 void ToolbarPane::updateButtonState()
 {
-    for (QToolButton* button : findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly)) {
+    // Only our own buttons: the bar's overflow arrow must stay usable, or
+    // "Stop" could not be reached on a narrow window.
+    for (QToolButton* button : qAsConst(buttons)) {
         if (button != previewButton && button != extrasButton)
             button->setEnabled(!isPreviewing);
     }
@@ -76,15 +80,27 @@ void ToolbarPane::setBusyLook(bool busy, const QString& colour, const QString& w
     updateButtonState();
 }
 
+void ToolbarPane::showPreviewing()
+{
+    isPreviewing = true;
+    ProjectSettings::m_currentMode = MODE_PREVIEW;
+    setBusyLook(true, "green", "Preview");
+}
+
+void ToolbarPane::showIdle()
+{
+    isPreviewing = false;
+    ProjectSettings::m_currentMode = MODE_EDIT;
+    setBusyLook(false, "black", "");
+}
+
 void ToolbarPane::changePreviewState(bool previewing)
 {
-    isPreviewing = previewing;
-    ProjectSettings::m_currentMode = previewing ? MODE_PREVIEW : MODE_EDIT;
     if (previewing)
-        setBusyLook(true, "green", "Preview");
+        showPreviewing();
     else
-        setBusyLook(false, "black", "");
-    emit previewProject(isPreviewing);
+        showIdle();
+    emit previewProject(previewing);
 }
 
 void ToolbarPane::onPreviewPressed()
@@ -92,23 +108,28 @@ void ToolbarPane::onPreviewPressed()
     changePreviewState(!isPreviewing);
 }
 
+void ToolbarPane::OnPreviewFinished()
+{
+    if (isPreviewing)
+        changePreviewState(false);
+    else
+        showIdle(); // the controller was told to stop when the bar went idle
+}
+
 void ToolbarPane::OnPreviewProject(BaseItem* item)
 {
-    isPreviewing = true;
-    ProjectSettings::m_currentMode = MODE_PREVIEW;
-    setBusyLook(true, "green", "Preview");
+    showPreviewing();
     emit previewProject(item);
 }
 
 void ToolbarPane::OnCancelExport()
 {
-    isPreviewing = false;
-    ProjectSettings::m_currentMode = MODE_EDIT;
-    setBusyLook(false, "black", "");
+    showIdle();
 }
 
 void ToolbarPane::onExportPressed()
 {
+    // The mode is the controller's to set when the export really starts.
     isPreviewing = true;
     setBusyLook(true, "red", "Recording");
     emit exportProject();
@@ -121,6 +142,8 @@ void ToolbarPane::onSaveAsPressed() { emit saveasProject(); }
 void ToolbarPane::onNewSlidePressed() { emit addNewSlide(); }
 void ToolbarPane::onTimelinePressed() { emit showTimeline(); }
 
+// The picture, text, video, music, voice-over and library windows are wired
+// here as they are built; until then their buttons do nothing.
 void ToolbarPane::onImagePressed() {}
 void ToolbarPane::onTextPressed() {}
 void ToolbarPane::onVideoPressed() {}
@@ -128,8 +151,16 @@ void ToolbarPane::onMusicPressed() {}
 void ToolbarPane::onVoicePressed() {}
 void ToolbarPane::onBackgroundsPressed() {}
 void ToolbarPane::onHandsPressed() {}
-void ToolbarPane::onExtrasPressed() {}
-void ToolbarPane::onHelpPressed() {}
+
+void ToolbarPane::onExtrasPressed()
+{
+    openWebPage(EXTRAS_PAGE());
+}
+
+void ToolbarPane::onHelpPressed()
+{
+    openWebPage(SUPPORT());
+}
 
 void ToolbarPane::onSettingsPressed()
 {

@@ -2,6 +2,8 @@
 #define TOOLBARPANE_H
 
 #include <QLabel>
+#include <QList>
+#include <QPointer>
 #include <QString>
 #include <QToolBar>
 
@@ -24,7 +26,9 @@ public:
     QString statusFormat;
     bool isPreviewing = false;
     QLabel statusLabel;
-    ProjectSettings* settingsDialog = nullptr;
+    // Made on the first press of "Settings" and shown again on every later
+    // one; a top-level window that the bar refers to but does not own.
+    QPointer<ProjectSettings> settingsDialog;
 
     QToolButton* newButton = nullptr;
     QToolButton* openButton = nullptr;
@@ -67,6 +71,9 @@ signals:
 
 public slots:
     void onPreviewPressed();
+    // The controller's word that a preview or an export has ended: the bar
+    // goes idle whatever it was doing, and a bar already idle stays idle.
+    void OnPreviewFinished();
     void OnPreviewProject(BaseItem* item);
     void OnCancelExport();
     void changePreviewState(bool previewing);
@@ -94,7 +101,11 @@ private:
     QToolButton* addButton(const QString& caption, const QString& icon,
                            void (ToolbarPane::*slot)());
     void setBusyLook(bool busy, const QString& colour, const QString& word);
+    void showPreviewing();
+    void showIdle();
     void updateButtonState();
+
+    QList<QToolButton*> buttons;
 };
 
 #endif // TOOLBARPANE_H

@@ -1,0 +1,478 @@
+#include "fakeprompts.h"
+#include "imageitem.h"
+#include "projectsettings.h"
+#include "scribeo.h"
+#include "textitem.h"
+#include "toolbarpane.h"
+#include "videoitem.h"
+#include "webpages.h"
+
+#include <QApplication>
+#include <QMetaMethod>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QWidgetAction>
+#include <QtTest>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+QList<QToolButton*> allButtons(ToolbarPane& tb)
+{
+    return {tb.newButton,         tb.openButton,     tb.saveButton,     tb.saveAsButton,
+            tb.newSlideButton,    tb.imageButton,    tb.textButton,     tb.videoButton,
+            tb.musicButton,       tb.voiceButton,    tb.backgroundsButton, tb.handsButton,
+            tb.timelineButton,    tb.previewButton,  tb.exportButton,   tb.extrasButton,
+            tb.settingsButton,    tb.helpButton};
+}
+
+QStringList enabledCaptions(ToolbarPane& tb)
+{
+    QStringList captions;
+    for (QToolButton* button : allButtons(tb)) {
+        if (button->isEnabled())
+            captions << button->text();
+    }
+    return captions;
+}
+
+QStringList allCaptions()
+{
+    return {"New Project", "Open Project", "Save Project", "Save As...", "New Slide", "Image",
+            "Text", "Video", "Music", "Voice Over", "Backgrounds", "Hands", "Timeline",
+            "Preview", "Export", "Extras", "Settings", "Help"};
+}
+
+// Spies on every signal the toolbar declares and tells which ones fired.
+class SignalLog
+{
+public:
+    explicit SignalLog(ToolbarPane* tb)
+    {
+        const QMetaObject& mo = ToolbarPane::staticMetaObject;
+        for (int i = mo.methodOffset(); i < mo.methodCount(); ++i) {
+            const QMetaMethod method = mo.method(i);
+            if (method.methodType() == QMetaMethod::Signal)
+                spies.emplace_back(method.methodSignature(),
+                                   std::make_unique<QSignalSpy>(tb, method));
+        }
+    }
+
+    QStringList fired() const
+    {
+        QStringList names;
+        for (const auto& spy : spies) {
+            for (int n = 0; n < spy.second->count(); ++n)
+                names << QString::fromLatin1(spy.first);
+        }
+        return names;
+    }
+
+private:
+    std::vector<std::pair<QByteArray, std::unique_ptr<QSignalSpy>>> spies;
+};
+
+int topLevelCount(const char* className)
+{
+    int n = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        n += w->inherits(className);
+    return n;
+}
+
+// The colour of the label's word must be on screen, not only in its markup.
+int pixelsOfColour(QWidget& widget, const QColor& colour)
+{
+    const QImage image = widget.grab().toImage();
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            n += image.pixelColor(x, y).rgb() == colour.rgb();
+    }
+    return n;
+}
+
+} // namespace
+
+class TestToolbarPane : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void buttonsStandInOrder();
+    void iconsAreDrawn_data();
+    void iconsAreDrawn();
+    void buttonsEmitTheirCommand_data();
+    void buttonsEmitTheirCommand();
+    void transitions_data();
+    void transitions();
+    void settingsWindowIsMadeOnceAndRelaysOneSave();
+    void webPages_data();
+    void webPages();
+    void extrasOpensDuringPreviewAndHelpCannotBePressed();
+
+private:
+    QTemporaryDir settingsDir;
+};
+
+void TestToolbarPane::initTestCase()
+{
+    QVERIFY(settingsDir.isValid());
+    // Keep the user's own settings out of reach of the tests.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+    qRegisterMetaType<BaseItem*>();
+    qRegisterMetaType<ImageItem*>();
+    qRegisterMetaType<TextItem*>();
+    qRegisterMetaType<VideoItem*>();
+}
+
+void TestToolbarPane::init()
+{
+    ProjectSettings::m_currentMode = MODE_EDIT;
+    QSettings(SETTINGS_ORGANIZATION, APPNAME).clear();
+}
+
+void TestToolbarPane::buttonsStandInOrder()
+{
+    ToolbarPane tb;
+    QStringList bar;
+    for (QAction* action : tb.actions()) {
+        if (action->isSeparator()) {
+            bar << "|";
+            continue;
+        }
+        QWidget* widget = tb.widgetForAction(action);
+        if (auto* button = qobject_cast<QToolButton*>(widget))
+            bar << button->text();
+        else if (widget == &tb.statusLabel)
+            bar << "<status>";
+    }
+    QCOMPARE(bar.join(", "),
+             QString("New Project, Open Project, Save Project, Save As..., |, New Slide, Image, "
+                     "Text, Video, |, Music, Voice Over, Backgrounds, Hands, |, Timeline, "
+                     "Preview, Export, Extras, |, Settings, Help, |, <status>"));
+    QCOMPARE(tb.toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+    for (QToolButton* button : allButtons(tb)) {
+        QCOMPARE(button->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+        QCOMPARE(button->iconSize(), QSize(32, 32));
+        QVERIFY(button->minimumSize().width() >= 60 && button->minimumSize().height() >= 60);
+        QVERIFY2(!button->icon().pixmap(32, 32).isNull(), qPrintable(button->text()));
+    }
+    QCOMPARE(tb.statusLabel.text(), QString());
+    QCOMPARE(tb.statusLabel.font().pointSize(), 15);
+    QCOMPARE(tb.statusLabel.font().weight(), 75);
+}
+
+void TestToolbarPane::iconsAreDrawn_data()
+{
+    QTest::addColumn<QString>("name");
+    const QStringList names = {
+        "32.new", "32.open", "32.save", "32.saveas", "32.new.slide", "32.picture", "32.text",
+        "32.video", "32.audio", "32.record", "32.background", "32.hands", "32.items", "32.play",
+        "32.stop", "32.publish", "32.extras", "32.properties", "32.help", "16.order.up",
+        "16.order.down", "16.edit", "16.cut", "16.copy", "16.paste", "16.duplicate", "16.scene"};
+    for (const QString& name : names)
+        QTest::newRow(qPrintable(name)) << name;
+}
+
+void TestToolbarPane::iconsAreDrawn()
+{
+    QFETCH(QString, name);
+    const QImage image(":/res/" + name + ".png");
+    QVERIFY(!image.isNull());
+    const int size = name.startsWith("32.") ? 32 : 16;
+    QCOMPARE(image.size(), QSize(size, size));
+    // Drawn on a transparent ground, with something drawn on it.
+    QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
+    int opaque = 0;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x)
+            opaque += image.pixelColor(x, y).alpha() > 200;
+    }
+    QVERIFY2(opaque > size * size / 10, qPrintable(QString::number(opaque)));
+}
+
+void TestToolbarPane::buttonsEmitTheirCommand_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QStringList>("emitted");
+    QTest::newRow("New Project") << "New Project" << QStringList{"startNewProject()"};
+    QTest::newRow("Open Project") << "Open Project" << QStringList{"openProject()"};
+    QTest::newRow("Save Project") << "Save Project" << QStringList{"saveProject()"};
+    QTest::newRow("Save As...") << "Save As..." << QStringList{"saveasProject()"};
+    QTest::newRow("New Slide") << "New Slide" << QStringList{"addNewSlide()"};
+    QTest::newRow("Timeline") << "Timeline" << QStringList{"showTimeline()"};
+    QTest::newRow("Export") << "Export" << QStringList{"exportProject()"};
+    QTest::newRow("Preview") << "Preview" << QStringList{"previewProject(bool)"};
+    // Windows still to come: present, pressable, and quiet.
+    for (const char* caption : {"Image", "Text", "Video", "Music", "Voice Over", "Backgrounds",
+                                "Hands", "Extras", "Help"})
+        QTest::newRow(caption) << caption << QStringList();
+}
+
+void TestToolbarPane::buttonsEmitTheirCommand()
+{
+    QFETCH(QString, caption);
+    QFETCH(QStringList, emitted);
+    FakePrompts prompts;
+    ToolbarPane tb;
+    SignalLog log(&tb);
+    const int windowsBefore = QApplication::topLevelWidgets().size();
+    QToolButton* button = nullptr;
+    for (QToolButton* b : allButtons(tb)) {
+        if (b->text() == caption)
+            button = b;
+    }
+    QVERIFY(button);
+    button->click();
+    QCOMPARE(log.fired(), emitted);
+    QCOMPARE(QApplication::topLevelWidgets().size(), windowsBefore);
+    QCOMPARE(prompts.asked.size(), 0);
+}
+
+void TestToolbarPane::transitions_data()
+{
+    // Steps: "preview" presses the preview button; "finished" is the controller's
+    // previewFinished(); "export" presses Export and the controller starts
+    // recording; "cancelledExport" presses Export and the controller calls
+    // OnCancelExport back while it handles exportProject(); "fromItem" is the
+    // timeline's "Play from here"; "voOn"/"voOff" come from the voice-over window.
+    // Each emission is logged with the preview button's caption at that moment,
+    // which shows the new state was in place before the signal left.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<bool>("previewing");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("icon");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QStringList>("emitted");
+
+    const QString play = ":/res/32.play.png";
+    const QString stop = ":/res/32.stop.png";
+    const QStringList none;
+    const QString idle = "<font color='black'></font>";
+    const QString previewing = "<font color='green'>Preview</font>";
+    const QString recording = "<font color='red'>Recording</font>";
+
+    QTest::newRow("idle at construction")
+        << none << false << int(MODE_EDIT) << play << QString() << none;
+    QTest::newRow("preview starts")
+        << QStringList{"preview"} << true << int(MODE_PREVIEW) << stop << previewing
+        << QStringList{"previewProject(true)@Stop"};
+    QTest::newRow("user stops the preview")
+        << QStringList{"preview", "preview"} << false << int(MODE_EDIT) << play << idle
+        << QStringList{"previewProject(true)@Stop", "previewProject(false)@Preview"};
+    QTest::newRow("preview plays to its end")
+        << QStringList{"preview", "finished"} << false << int(MODE_EDIT) << play << idle
+        << QStringList{"previewProject(true)@Stop", "previewProject(false)@Preview"};
+    QTest::newRow("end arriving after a stop leaves the bar idle")
+        << QStringList{"preview", "preview", "finished"} << false << int(MODE_EDIT) << play
+        << idle
+        << QStringList{"previewProject(true)@Stop", "previewProject(false)@Preview"};
+    QTest::newRow("end arriving twice")
+        << QStringList{"preview", "finished", "finished"} << false << int(MODE_EDIT) << play
+        << idle
+        << QStringList{"previewProject(true)@Stop", "previewProject(false)@Preview"};
+    QTest::newRow("end while idle starts nothing")
+        << QStringList{"finished"} << false << int(MODE_EDIT) << play << idle << none;
+    QTest::newRow("export starts")
+        << QStringList{"export"} << true << int(MODE_EXPORT) << stop << recording
+        << QStringList{"exportProject()@Stop"};
+    QTest::newRow("export cancelled at its file dialog")
+        << QStringList{"cancelledExport"} << false << int(MODE_EDIT) << play << idle
+        << QStringList{"exportProject()@Stop"};
+    QTest::newRow("user stops the export")
+        << QStringList{"export", "preview"} << false << int(MODE_EDIT) << play << idle
+        << QStringList{"exportProject()@Stop", "previewProject(false)@Preview"};
+    QTest::newRow("export runs to its end")
+        << QStringList{"export", "finished"} << false << int(MODE_EDIT) << play << idle
+        << QStringList{"exportProject()@Stop", "previewProject(false)@Preview"};
+    QTest::newRow("preview after a cancelled export")
+        << QStringList{"cancelledExport", "preview"} << true << int(MODE_PREVIEW) << stop
+        << previewing
+        << QStringList{"exportProject()@Stop", "previewProject(true)@Stop"};
+    QTest::newRow("play from here")
+        << QStringList{"fromItem"} << true << int(MODE_PREVIEW) << stop << previewing
+        << QStringList{"previewProject(item)@Stop"};
+    QTest::newRow("play from here to the end")
+        << QStringList{"fromItem", "finished"} << false << int(MODE_EDIT) << play << idle << QStringList{"previewProject(item)@Stop", "previewProject(false)@Preview"};
+    QTest::newRow("voice-over window starts a preview")
+        << QStringList{"voOn"} << true << int(MODE_PREVIEW) << stop << previewing
+        << QStringList{"previewProject(true)@Stop"};
+    QTest::newRow("voice-over window stops it")
+        << QStringList{"voOn", "voOff"} << false << int(MODE_EDIT) << play << idle
+        << QStringList{"previewProject(true)@Stop", "previewProject(false)@Preview"};
+}
+
+void TestToolbarPane::transitions()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(bool, previewing);
+    QFETCH(int, mode);
+    QFETCH(QString, icon);
+    QFETCH(QString, label);
+    QFETCH(QStringList, emitted);
+
+    ToolbarPane tb;
+    tb.resize(1600, 80);
+    tb.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tb));
+    TextItem item;
+
+    QStringList log;
+    auto record = [&](const QString& what) { log << what + "@" + tb.previewButton->text(); };
+    connect(&tb, qOverload<bool>(&ToolbarPane::previewProject), this,
+            [&](bool start) { record(start ? "previewProject(true)" : "previewProject(false)"); });
+    connect(&tb, qOverload<BaseItem*>(&ToolbarPane::previewProject), this, [&](BaseItem* it) {
+        record(it == &item ? "previewProject(item)" : "previewProject(other)");
+    });
+    // The controller's side of an export: it either starts recording, or its
+    // file dialog is cancelled and it calls the bar back at once.
+    bool cancelExport = false;
+    connect(&tb, &ToolbarPane::exportProject, this, [&]() {
+        record("exportProject()");
+        if (cancelExport)
+            tb.OnCancelExport();
+        else
+            ProjectSettings::m_currentMode = MODE_EXPORT;
+    });
+
+    for (const QString& step : steps) {
+        cancelExport = step == "cancelledExport";
+        if (step == "preview")
+            tb.previewButton->click();
+        else if (step == "finished")
+            tb.OnPreviewFinished();
+        else if (step == "export" || step == "cancelledExport")
+            tb.exportButton->click();
+        else if (step == "fromItem")
+            tb.OnPreviewProject(&item);
+        else if (step == "voOn" || step == "voOff")
+            tb.changePreviewState(step == "voOn");
+        else
+            QFAIL(qPrintable("unknown step " + step));
+    }
+
+    QCOMPARE(tb.isPreviewing, previewing);
+    QCOMPARE(ProjectSettings::m_currentMode, mode);
+    QCOMPARE(tb.previewButton->text(), QString(previewing ? "Stop" : "Preview"));
+    QCOMPARE(tb.previewButton->icon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32),
+             QImage(icon).convertToFormat(QImage::Format_ARGB32));
+    QCOMPARE(tb.statusLabel.text(), label);
+    for (const char* colour : {"green", "red"})
+        QCOMPARE(pixelsOfColour(tb.statusLabel, QColor(colour)) > 10, label.contains(colour));
+    const QStringList enabled =
+        previewing ? QStringList{"Stop", "Extras"} : allCaptions();
+    QCOMPARE(enabledCaptions(tb), enabled);
+    QCOMPARE(log, emitted);
+}
+
+void TestToolbarPane::settingsWindowIsMadeOnceAndRelaysOneSave()
+{
+    ToolbarPane tb;
+    QSignalSpy updates(&tb, &ToolbarPane::updateProject);
+    const int windowsBefore = topLevelCount("ProjectSettings");
+
+    tb.settingsButton->click();
+    QPointer<ProjectSettings> first = tb.settingsDialog;
+    QVERIFY(first);
+    QVERIFY(first->isVisible());
+    QVERIFY(!first->parent());
+    tb.settingsButton->click();
+    tb.settingsButton->click();
+    QCOMPARE(tb.settingsDialog.data(), first.data());
+    QCOMPARE(topLevelCount("ProjectSettings"), windowsBefore + 1);
+
+    QPushButton* save = nullptr;
+    for (QPushButton* b : first->findChildren<QPushButton*>()) {
+        if (b->text() == "Save")
+            save = b;
+    }
+    QVERIFY(save);
+    save->click();
+    QCOMPARE(updates.count(), 1);
+    QVERIFY(!first->isVisible());
+
+    // Pressed again after a save: the same window comes back.
+    tb.settingsButton->click();
+    QCOMPARE(tb.settingsDialog.data(), first.data());
+    QVERIFY(first->isVisible());
+    QCOMPARE(updates.count(), 1);
+
+    // The window is not the bar's child, so the bar does not delete it.
+    delete first.data();
+    ProjectSettings::resetCanvasDefaults();
+}
+
+void TestToolbarPane::webPages_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("opened");
+
+    QTest::newRow("help, nothing set") << "Help" << "" << "" << "";
+    QTest::newRow("extras, nothing set") << "Extras" << "" << "" << "";
+    QTest::newRow("help, set empty") << "Help" << SUPPORT_KEY << "" << "";
+    QTest::newRow("help, ftp") << "Help" << SUPPORT_KEY << "ftp:" << "";
+    QTest::newRow("help, ftp address") << "Help" << SUPPORT_KEY << "ftp://example.com/help" << "";
+    QTest::newRow("help, javascript") << "Help" << SUPPORT_KEY << "javascript:alert(1)" << "";
+    QTest::newRow("extras, local file") << "Extras" << EXTRAS_PAGE_KEY << "file:///etc/passwd"
+                                        << "";
+    QTest::newRow("extras, no host") << "Extras" << EXTRAS_PAGE_KEY << "https://" << "";
+    QTest::newRow("help, https") << "Help" << SUPPORT_KEY << "https://example.com/support"
+                                 << "https://example.com/support";
+    QTest::newRow("extras, http") << "Extras" << EXTRAS_PAGE_KEY << "http://example.com/extras"
+                                  << "http://example.com/extras";
+    QTest::newRow("help, spaces around") << "Help" << SUPPORT_KEY << "  https://example.com/a  "
+                                         << "https://example.com/a";
+    QTest::newRow("help does not open the extras page")
+        << "Help" << EXTRAS_PAGE_KEY << "https://example.com/extras" << "";
+    QTest::newRow("extras does not open the support page")
+        << "Extras" << SUPPORT_KEY << "https://example.com/support" << "";
+}
+
+void TestToolbarPane::webPages()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, key);
+    QFETCH(QString, address);
+    QFETCH(QString, opened);
+    if (!key.isEmpty())
+        QSettings(SETTINGS_ORGANIZATION, APPNAME).setValue(key, address);
+
+    FakePrompts prompts;
+    ToolbarPane tb;
+    (button == "Help" ? tb.helpButton : tb.extrasButton)->click();
+
+    QCOMPARE(prompts.opened.size(), opened.isEmpty() ? 0 : 1);
+    if (!opened.isEmpty())
+        QCOMPARE(prompts.opened.first().toString(), opened);
+    QCOMPARE(prompts.count("url"), prompts.asked.size());
+}
+
+void TestToolbarPane::extrasOpensDuringPreviewAndHelpCannotBePressed()
+{
+    QSettings settings(SETTINGS_ORGANIZATION, APPNAME);
+    settings.setValue(SUPPORT_KEY, "https://example.com/support");
+    settings.setValue(EXTRAS_PAGE_KEY, "https://example.com/extras");
+    settings.sync();
+    QCOMPARE(SUPPORT(), QString("https://example.com/support"));
+    QCOMPARE(EXTRAS_PAGE(), QString("https://example.com/extras"));
+
+    FakePrompts prompts;
+    ToolbarPane tb;
+    tb.previewButton->click();
+    tb.helpButton->click();
+    tb.extrasButton->click();
+    QCOMPARE(prompts.opened, QList<QUrl>{QUrl("https://example.com/extras")});
+}
+
+QTEST_MAIN(TestToolbarPane)
+#include "tst_toolbarpane.moc"
