@@ -7,12 +7,18 @@
 #include "prompts.h"
 #include "slide.h"
 #include "slidescontainer.h"
+#include "soundmerge.h"
 #include "textitem.h"
 #include "timelinesync.h"
 #include "utils.h"
 #include "videoitem.h"
 
+#include <QDebug>
+#include <QFileInfo>
+#include <QFutureWatcher>
 #include <QProgressDialog>
+#include <QtConcurrent>
+#include <QUrl>
 
 ProjectManager::ProjectManager()
 {
@@ -241,22 +247,231 @@ void ProjectManager::OnUpdateProject()
     reselectAllSlides();
 }
 
-void ProjectManager::OnPreviewProject(bool) {}
+namespace {
+// One frame at 25 frames per second: the play time of one clock tick.
+const int kFrameMs = 40;
+}
 
-void ProjectManager::OnPreviewProjectFromItem(BaseItem*) {}
+void ProjectManager::OnPreviewProject(bool start)
+{
+    previewStartOffset = 0;
+    previewElapsed = 0;
+    if (!start) {
+        stopSoundPlayers();
+        previewTimer.stop();
+        if (projectPane) {
+            projectPane->stopPreview();
+            projectPane->update();
+        }
+        return;
+    }
+    updateAllTimings();
+    if (!slides.isEmpty())
+        startPlayback(0, 0);
+}
 
-void ProjectManager::OnPreviewTimeout() {}
+void ProjectManager::OnPreviewProjectFromItem(BaseItem* item)
+{
+    qDebug() << "Current mode change: " << ProjectSettings::m_currentMode;
+    updateAllTimings();
+    const int index = slideIndexOfItem(item);
+    if (index >= 0)
+        startPlayback(index, item->startTime);
+}
+
+void ProjectManager::OnPreviewTimeout()
+{
+    previewElapsed += kFrameMs;
+    int t = previewElapsed + previewStartOffset;
+    if (t >= currentSlideDuration) {
+        if (previewSlideIndex < slides.size() - 1) {
+            showNextSlide();
+            t = 0;
+        } else if (previewSlideIndex == slides.size() - 1) {
+            endPlayback();
+            return;
+        }
+    }
+    qDebug() << "timer val " << t;
+    if (projectPane)
+        projectPane->renderPreview(t);
+    emit previewTimeout(t, currentSlideDuration);
+}
+
+void ProjectManager::updateAllTimings()
+{
+    for (Slide* slide : qAsConst(slides))
+        slide->updateTimings();
+}
+
+int ProjectManager::slideIndexOfItem(BaseItem* item) const
+{
+    // The timeline lists the items of the slide that was active when it
+    // opened; the user may have chosen another slide since.
+    for (int i = 0; i < slides.size(); ++i) {
+        if (slides[i]->itemList.contains(item))
+            return i;
+    }
+    return -1;
+}
+
+int ProjectManager::projectTimeBefore(int slideIndex) const
+{
+    int total = 0;
+    for (int i = 0; i < slideIndex && i < slides.size(); ++i)
+        total += slides[i]->duration;
+    return total;
+}
+
+void ProjectManager::startPlayback(int slideIndex, int startOffset)
+{
+    previewStartOffset = startOffset;
+    previewElapsed = 0;
+    previewSlideIndex = slideIndex;
+    Slide* slide = slides[slideIndex];
+    slide->setSelected(true);
+    currentSlideDuration = slide->duration;
+    if (projectPane) {
+        projectPane->showSlide(slide);
+        // The first instant of the playback; in an export, its first frame.
+        projectPane->renderPreview(startOffset);
+    }
+    startPreviewTimer();
+    // The music and voice-over run along the whole project, not one slide.
+    startSoundPlayers(projectTimeBefore(slideIndex) + startOffset);
+}
+
+void ProjectManager::startPreviewTimer()
+{
+    // A preview keeps pace with the music and voice-over: 40 ms of play time
+    // per 40 ms of wall-clock time. An export only counts frames, so it paints
+    // the next one as soon as the event loop is free again.
+    previewTimer.setTimerType(Qt::PreciseTimer);
+    previewTimer.start(ProjectSettings::m_currentMode == MODE_EXPORT ? 0 : kFrameMs);
+}
+
+void ProjectManager::startSoundPlayers(int position)
+{
+    if (!musicFile.isEmpty()) {
+        musicPlayer.loop = musicRepeat;
+        musicPlayer.audioFile = musicFile;
+        musicPlayer.volume = musicVolume;
+        musicPlayer.startPosition = position;
+        musicPlayer.start(QThread::InheritPriority);
+    }
+    if (!voiceOverFile.isEmpty()) {
+        voiceOverPlayer.audioFile = voiceOverFile;
+        voiceOverPlayer.volume = voiceOverVolume;
+        voiceOverPlayer.startPosition = position;
+        voiceOverPlayer.start(QThread::InheritPriority);
+    }
+}
+
+void ProjectManager::stopSoundPlayers()
+{
+    musicPlayer.stopPlayback();
+    voiceOverPlayer.stopPlayback();
+}
+
+void ProjectManager::showNextSlide()
+{
+    previewStartOffset = 0;
+    previewElapsed = 0;
+    ++previewSlideIndex;
+    Slide* next = slides[previewSlideIndex];
+    currentSlideDuration = next->duration;
+    qDebug() << "Slide changed: " << previewSlideIndex << currentSlideDuration;
+    next->selected = true;
+    next->update();
+    OnSlideSelected(previewSlideIndex);
+    if (projectPane)
+        projectPane->showSlide(next);
+}
+
+void ProjectManager::endPlayback()
+{
+    qDebug() << "Current mode change:" << ProjectSettings::m_currentMode;
+    stopSoundPlayers();
+    previewTimer.stop();
+    // In an export this closes the film and runs the whole merge.
+    if (projectPane)
+        projectPane->stopPreview();
+    ProjectSettings::m_currentMode = MODE_EDIT;
+    emit previewFinished();
+}
 
 void ProjectManager::OnExportProject()
 {
-    emit cancelExport();
+    ProjectSettings::m_currentMode = MODE_EXPORT;
+    if (projectPane && projectPane->initExport(projectFilePath))
+        OnPreviewProject(true);
+    else
+        emit cancelExport();
 }
 
-void ProjectManager::OnFinishExport(QString, QString) {}
+MergeSnapshot ProjectManager::mergeSnapshot() const
+{
+    MergeSnapshot snapshot;
+    snapshot.musicFile = musicFile;
+    snapshot.voiceOverFile = voiceOverFile;
+    snapshot.musicRepeat = musicRepeat;
+    snapshot.musicVolume = musicVolume;
+    snapshot.voiceOverVolume = voiceOverVolume;
+    snapshot.items = MergeSnapshot::itemsOf(slides);
+    return snapshot;
+}
 
-void ProjectManager::OnMergeSound(QString, QString) {}
+void ProjectManager::OnFinishExport(QString rawVideo, QString exportPath)
+{
+    if (!progressDialog)
+        progressDialog = new QProgressDialog();
+    progressDialog->setWindowTitle("Exporting...");
+    progressDialog->setLabelText("Preparing Video");
+    const MergeSnapshot snapshot = mergeSnapshot();
+    exportOutputPath = exportPath;
 
-void ProjectManager::OnMergeSoundFinished() {}
+    QFutureWatcher<void> watcher;
+    connect(&watcher, &QFutureWatcher<void>::finished, progressDialog, &QProgressDialog::reset);
+    connect(&watcher, &QFutureWatcher<void>::finished, this, &ProjectManager::OnMergeSoundFinished);
+    connect(progressDialog, &QProgressDialog::canceled, &watcher, &QFutureWatcher<void>::cancel);
+    connect(&watcher, &QFutureWatcher<void>::progressRangeChanged, progressDialog,
+            &QProgressDialog::setRange);
+    connect(&watcher, &QFutureWatcher<void>::progressValueChanged, progressDialog,
+            &QProgressDialog::setValue);
+    watcher.setFuture(QtConcurrent::run([this, rawVideo, exportPath, snapshot]() {
+        OnMergeSound(rawVideo, exportPath, snapshot);
+    }));
+    progressDialog->exec();
+    // After a cancel the merge runs on and writes its file, but nothing may
+    // answer for it any more: the watcher still reports a cancelled future.
+    watcher.disconnect();
+}
+
+void ProjectManager::OnMergeSound(QString rawVideo, QString exportPath, MergeSnapshot snapshot)
+{
+    MergeTools tools;
+    SoundMerge::merge(snapshot, rawVideo, exportPath, tools);
+}
+
+void ProjectManager::OnMergeSoundFinished()
+{
+    // Judged by what was written: ffmpeg's own verdict is not read.
+    if (QFileInfo(exportOutputPath).size() > 0) {
+        if (Prompts::question(projectPane, "File generated",
+                              "File has been generated. Do you want to open it?",
+                              QMessageBox::Yes | QMessageBox::No)
+            == QMessageBox::Yes)
+            Prompts::openUrl(QUrl::fromLocalFile(exportOutputPath));
+    } else {
+        Prompts::warning(projectPane, "Export failed",
+                         "The video could not be written to " + exportOutputPath + ".");
+    }
+    if (progressDialog) {
+        // Still inside its exec(): it goes once that has returned.
+        progressDialog->deleteLater();
+        progressDialog = nullptr;
+    }
+}
 
 void ProjectManager::OnSaveProject() {}
 

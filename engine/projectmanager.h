@@ -1,6 +1,7 @@
 #ifndef PROJECTMANAGER_H
 #define PROJECTMANAGER_H
 
+#include "soundmerge.h"
 #include "soundplayerthread.h"
 
 #include <QList>
@@ -34,6 +35,9 @@ public:
     void OnUpdateProject();
     void OnFinishExport(QString rawVideo, QString exportPath);
     void OnCloseSCB();
+
+    // What the export's sound merge reads, copied for the worker thread.
+    MergeSnapshot mergeSnapshot() const;
 
     // "Slide n of m" for the slide at this index.
     QString slideInfo(int index) const;
@@ -88,7 +92,7 @@ public slots:
     void OnPreviewTimeout();
 
     void OnExportProject();
-    void OnMergeSound(QString rawVideo, QString exportPath);
+    void OnMergeSound(QString rawVideo, QString exportPath, MergeSnapshot snapshot);
     void OnMergeSoundFinished();
 
     void OnSaveProject();
@@ -99,6 +103,17 @@ private:
     void renumberSlides();
     void emitActiveSlideInfo();
     void reselectAllSlides();
+
+    // Preview clock.
+    void updateAllTimings();
+    int slideIndexOfItem(BaseItem* item) const;
+    int projectTimeBefore(int slideIndex) const;
+    void startPlayback(int slideIndex, int startOffset);
+    void startPreviewTimer();
+    void startSoundPlayers(int position);
+    void stopSoundPlayers();
+    void showNextSlide();
+    void endPlayback();
 };
 
 #endif // PROJECTMANAGER_H

@@ -2,9 +2,11 @@
 
 #include "baseitem.h"
 #include "projectsettings.h"
+#include "qvideoencoder.h"
 #include "slide.h"
 #include "utils.h"
 
+#include <QDebug>
 #include <QPainter>
 
 ProjectPane::ProjectPane(QWidget* parent)
@@ -35,7 +37,9 @@ void ProjectPane::showSlide(Slide* slide)
 void ProjectPane::renderPreview(double ms)
 {
     currentTime = ms;
+    frameRequested = true;
     repaint();
+    frameRequested = false;
 }
 
 bool ProjectPane::initExport(QString)
@@ -92,7 +96,30 @@ void ProjectPane::OnTextEdited(TextItem*) {}
 
 void ProjectPane::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
-    painter.fillRect(rect(), Qt::gray);
-    painter.fillRect(canvasRect(), QColor(ProjectSettings::bgColor));
+    QPixmap frame(size());
+    QPainter offscreen(&frame);
+    offscreen.fillRect(rect(), Qt::gray);
+    offscreen.fillRect(canvasRect(), QColor(ProjectSettings::bgColor));
+    offscreen.end();
+    recordFrame(frame);
+    QPainter(this).drawPixmap(0, 0, frame);
+}
+
+void ProjectPane::recordFrame(const QPixmap& frame)
+{
+    if (!frameRequested || ProjectSettings::m_currentMode != MODE_EXPORT || !videoEncoder)
+        return;
+    frameRequested = false;
+    qDebug() << "Export frame" << currentTime;
+    // The film holds the canvas rectangle alone, at exactly the canvas size,
+    // even where the widget is too small to show all of it.
+    const QRect r = canvasRect();
+    if (exportFrame.size() != r.size())
+        exportFrame = QImage(r.size(), QImage::Format_RGB32);
+    if (!frame.rect().contains(r))
+        exportFrame.fill(Qt::black);
+    QPainter painter(&exportFrame);
+    painter.drawPixmap(QPoint(0, 0), frame, r);
+    painter.end();
+    videoEncoder->encodeImage(exportFrame);
 }

@@ -2,6 +2,7 @@
 #define PROJECTPANE_H
 
 #include <QColor>
+#include <QImage>
 #include <QString>
 #include <QWidget>
 
@@ -55,6 +56,16 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    // Export hand-over: the frame of one clock request goes to the encoder.
+    void recordFrame(const QPixmap& frame);
+
+    // Set only while renderPreview repaints: other paints (the window
+    // system, a resize, a slide being shown) add no frame to the film.
+    bool frameRequested = false;
+    // Reused for every frame of an export.
+    QImage exportFrame;
 };
 
 #endif // PROJECTPANE_H

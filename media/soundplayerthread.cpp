@@ -13,28 +13,48 @@ SoundPlayerThread::SoundPlayerThread()
 
 SoundPlayerThread::~SoundPlayerThread()
 {
+    // The player goes before the thread object; it must not call back into
+    // a half-destroyed owner, and a running thread may not be destroyed.
+    disconnect(&player, nullptr, this, nullptr);
     wait();
+}
+
+void SoundPlayerThread::start(QThread::Priority priority)
+{
+    wait();
+    pending.number = ++currentSequence;
+    pending.file = TEMP_WORK_PATH + audioFile;
+    pending.volume = volume;
+    pending.position = startPosition;
+    QThread::start(priority);
 }
 
 void SoundPlayerThread::stopPlayback()
 {
+    ++currentSequence;
     player.stop();
     exit(0);
 }
 
 void SoundPlayerThread::run()
 {
-    const QString file = TEMP_WORK_PATH + audioFile;
-    const int vol = volume;
-    const int position = startPosition;
-    QMetaObject::invokeMethod(this, [this, file, vol, position]() {
-        player.stop();
-        player.setMedia(QMediaContent(QUrl::fromLocalFile(file)));
-        player.setVolume(vol);
-        qDebug() << player.isSeekable();
-        player.setPosition(position);
-        player.play();
-    }, Qt::QueuedConnection);
+    // The player belongs to the GUI thread: hand it the whole sequence.
+    const Sequence sequence = pending;
+    QMetaObject::invokeMethod(
+        this, [this, sequence]() { playSequence(sequence); }, Qt::QueuedConnection);
+}
+
+void SoundPlayerThread::playSequence(const Sequence& sequence)
+{
+    // A stop or a newer start came first.
+    if (sequence.number != currentSequence)
+        return;
+    player.stop();
+    player.setMedia(QMediaContent(QUrl::fromLocalFile(sequence.file)));
+    player.setVolume(sequence.volume);
+    qDebug() << player.isSeekable();
+    player.setPosition(sequence.position);
+    player.play();
 }
 
 void SoundPlayerThread::OnStateChanged(QMediaPlayer::MediaStatus state)

@@ -6,7 +6,8 @@
 #include <QThread>
 
 // Plays one working-folder audio file with a volume, a start position and an
-// optional loop. The player lives on the GUI thread.
+// optional loop. The player lives on the GUI thread; the thread only hands it
+// the playback sequence, so starting never makes the owner wait.
 class SoundPlayerThread : public QThread
 {
     Q_OBJECT
@@ -14,7 +15,13 @@ public:
     SoundPlayerThread();
     ~SoundPlayerThread() override;
 
-    // Stops the player and ends the thread.
+    // Begins playback with the members' current values. Hides QThread::start
+    // so that a start made while the previous run is still going waits for
+    // it instead of being ignored.
+    void start(QThread::Priority priority = QThread::InheritPriority);
+
+    // Stops the player and ends the thread; a sequence queued by an earlier
+    // start and not carried out yet is dropped.
     void stopPlayback();
 
     QString audioFile;
@@ -29,6 +36,24 @@ protected:
 protected slots:
     void OnStateChanged(QMediaPlayer::MediaStatus state);
     void OnSeekableChanged(bool b);
+
+private:
+    // What one start asked for. Taken on the GUI thread before the thread
+    // starts, so run() never reads members the owner may be writing.
+    struct Sequence
+    {
+        quint64 number = 0;
+        QString file;
+        int volume = 100;
+        int position = 0;
+    };
+
+    void playSequence(const Sequence& sequence);
+
+    // Only the sequence of the latest start may run: every start and stop
+    // moves this on (GUI thread only).
+    quint64 currentSequence = 0;
+    Sequence pending;
 };
 
 #endif // SOUNDPLAYERTHREAD_H

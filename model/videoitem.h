@@ -13,6 +13,7 @@ public:
     int videoduration = 0;
     bool ishighquality = false;
     bool issketchvideo = true;
+    QString audioTrackFile;
 };
 
 #endif // VIDEOITEM_H

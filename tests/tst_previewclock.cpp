@@ -1,0 +1,409 @@
+#include "imageitem.h"
+#include "media.h"
+#include "projectmanager.h"
+#include "projectpane.h"
+#include "projectsettings.h"
+#include "qvideoencoder.h"
+#include "slide.h"
+#include "slidescontainer.h"
+#include "utils.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+// Stands in for the MP4 encoder: counts the frames handed to it and keeps
+// the canvas time and the size and format of each. Writes nothing.
+class CountingEncoder : public QVideoEncoder
+{
+public:
+    explicit CountingEncoder(const ProjectPane* canvas)
+        : canvas(canvas)
+    {
+    }
+
+    int encodeImage(const QImage& image) override
+    {
+        times << int(canvas->currentTime);
+        sizes << image.size();
+        formats << image.format();
+        return 0;
+    }
+
+    bool close() override { return true; }
+
+    int frames() const { return times.size(); }
+
+    const ProjectPane* canvas;
+    QList<int> times;
+    QList<QSize> sizes;
+    QList<QImage::Format> formats;
+};
+
+// 0, 40, ... up to the last multiple of 40 below duration.
+QList<int> frameTimes(int duration)
+{
+    QList<int> times{0};
+    for (int t = 40; t < duration; t += 40)
+        times << t;
+    return times;
+}
+
+} // namespace
+
+class TestPreviewClock : public QObject
+{
+    Q_OBJECT
+
+private:
+    ProjectPane pane;
+    SlidesContainer container;
+    ProjectManager pm;
+
+    // A new slide, the active one, holding one item per entry; each item
+    // draws for the given time and then fades for 500 ms and waits 500 ms.
+    Slide* addSlide(const QList<int>& drawingTimes)
+    {
+        Slide* slide = pm.addNewSlide();
+        for (int drawingTime : drawingTimes)
+            slide->addItem(makeItem(drawingTime, 500, 500));
+        return slide;
+    }
+
+    static BaseItem* makeItem(int drawingTime, int fadingTime, int timeAfter)
+    {
+        auto* item = new ImageItem();
+        item->timebefore = 0;
+        item->drawingtime = drawingTime;
+        item->fadingtime = fadingTime;
+        item->timeafter = timeAfter;
+        return item;
+    }
+
+    // Makes the project a list of slides lasting the given times.
+    void buildProject(const QList<int>& durations)
+    {
+        pm.initNewProject();
+        for (int duration : durations)
+            pm.addNewSlide()->addItem(makeItem(duration, 0, 0));
+    }
+
+    // Ticks by hand until the playback ends; false when it never does.
+    bool tickToEnd()
+    {
+        for (int i = 0; i < 10000 && pm.previewTimer.isActive(); ++i)
+            pm.OnPreviewTimeout();
+        return !pm.previewTimer.isActive();
+    }
+
+    static QList<int> times(const QSignalSpy& spy)
+    {
+        QList<int> result;
+        for (const QList<QVariant>& args : spy)
+            result << args.at(0).toInt();
+        return result;
+    }
+
+    CountingEncoder* attachEncoder()
+    {
+        // The canvas owns its encoder.
+        auto* encoder = new CountingEncoder(&pane);
+        pane.videoEncoder = encoder;
+        return encoder;
+    }
+
+    void startExport()
+    {
+        ProjectSettings::m_currentMode = MODE_EXPORT;
+        pm.OnPreviewProject(true);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        pm.projectPane = &pane;
+        pm.slidesContainer = &container;
+        // The toolbar's answer to the end of playback.
+        connect(&pm, &ProjectManager::previewFinished, &pm, [this]() {
+            ProjectSettings::m_currentMode = MODE_EDIT;
+            pm.OnPreviewProject(false);
+        });
+        pane.resize(700, 540);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    }
+
+    void init()
+    {
+        ProjectSettings::m_currentMode = MODE_EDIT;
+        pane.videoEncoder = nullptr;
+        pane.resize(700, 540);
+        buildProject({});
+    }
+
+    void cleanup()
+    {
+        pm.OnPreviewProject(false);
+        pm.musicPlayer.wait();
+        pm.voiceOverPlayer.wait();
+        ProjectSettings::m_currentMode = MODE_EDIT;
+    }
+
+    void oneSlidePlaysEveryFrameAndEndsOnce()
+    {
+        addSlide({3000});
+        QSignalSpy ticks(&pm, &ProjectManager::previewTimeout);
+        QSignalSpy finished(&pm, &ProjectManager::previewFinished);
+        QList<double> canvasTimes;
+        QObject listener;
+        connect(&pm, &ProjectManager::previewTimeout, &listener,
+                [&]() { canvasTimes << pane.currentTime; });
+
+        ProjectSettings::m_currentMode = MODE_PREVIEW;
+        pm.OnPreviewProject(true);
+        QCOMPARE(pm.currentSlideDuration, 4000);
+        QVERIFY(tickToEnd());
+
+        QList<int> expected = frameTimes(4000);
+        expected.removeFirst();
+        QCOMPARE(times(ticks), expected);
+        for (const QList<QVariant>& args : qAsConst(ticks))
+            QCOMPARE(args.at(1).toInt(), 4000);
+        QCOMPARE(canvasTimes.size(), expected.size());
+        for (int i = 0; i < expected.size(); ++i)
+            QCOMPARE(canvasTimes[i], double(expected[i]));
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(ProjectSettings::m_currentMode, int(MODE_EDIT));
+        QCOMPARE(pane.currentTime, 0.0);
+    }
+
+    void previewKeepsToTheWallClock()
+    {
+        addSlide({3000});
+        ProjectSettings::m_currentMode = MODE_PREVIEW;
+        pm.OnPreviewProject(true);
+        // One tick, one frame of 40 ms, every 40 ms of real time.
+        QCOMPARE(pm.previewTimer.interval(), 40);
+        QCOMPARE(pm.previewTimer.timerType(), Qt::PreciseTimer);
+        QVERIFY(!pm.previewTimer.isSingleShot());
+    }
+
+    void previewRunsOnItsTimer()
+    {
+        buildProject({200, 120});
+        QSignalSpy ticks(&pm, &ProjectManager::previewTimeout);
+        QSignalSpy finished(&pm, &ProjectManager::previewFinished);
+        ProjectSettings::m_currentMode = MODE_PREVIEW;
+        pm.OnPreviewProject(true);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+        QCOMPARE(times(ticks), (QList<int>{40, 80, 120, 160, 0, 40, 80}));
+        QVERIFY(!pm.previewTimer.isActive());
+    }
+
+    void twoSlidesSwitchAtTheEndOfTheFirst()
+    {
+        Slide* first = addSlide({3000});
+        Slide* second = addSlide({3000});
+        QSignalSpy ticks(&pm, &ProjectManager::previewTimeout);
+        QSignalSpy slideInfo(&pm, &ProjectManager::updateSlideInfo);
+
+        ProjectSettings::m_currentMode = MODE_PREVIEW;
+        pm.OnPreviewProject(true);
+        QCOMPARE(slideInfo.last().at(0).toString(), QString("Slide 1 of 2"));
+        QCOMPARE(pane.currentSlide, first);
+        for (int i = 0; i < 99; ++i)
+            pm.OnPreviewTimeout();
+        QCOMPARE(ticks.last().at(0).toInt(), 3960);
+        QCOMPARE(pane.currentSlide, first);
+
+        pm.OnPreviewTimeout();
+        QCOMPARE(ticks.last().at(0).toInt(), 0);
+        QCOMPARE(ticks.last().at(1).toInt(), 4000);
+        QCOMPARE(slideInfo.last().at(0).toString(), QString("Slide 2 of 2"));
+        QCOMPARE(pm.previewSlideIndex, 1);
+        QCOMPARE(pane.currentSlide, second);
+        QCOMPARE(pm.getActiveSlide(), second);
+        QVERIFY(!first->selected);
+
+        QVERIFY(tickToEnd());
+        QCOMPARE(ticks.count(), 99 + 100);
+    }
+
+    void playFromItemStartsAtItsProjectTime_data()
+    {
+        QTest::addColumn<int>("activeSlide");
+        QTest::newRow("item on the active slide") << 1;
+        QTest::newRow("another slide chosen since the timeline opened") << 0;
+    }
+
+    void playFromItemStartsAtItsProjectTime()
+    {
+        QFETCH(int, activeSlide);
+        QVERIFY(TestMedia::makeTone(TEMP_WORK_PATH + "music.mp3", 1.0, 440));
+        QVERIFY(TestMedia::makeTone(TEMP_WORK_PATH + "voice.mp3", 1.0, 660));
+        pm.OnAddMusic("music.mp3", 70, true);
+        pm.OnAddVO("voice.mp3", 60);
+        addSlide({1500});                       // 2500 ms
+        Slide* slide = addSlide({3000, 3000});  // items at 0 and 4000 ms
+        BaseItem* item = slide->itemList.at(1);
+        pm.slides.at(activeSlide)->setSelected(true);
+        QSignalSpy ticks(&pm, &ProjectManager::previewTimeout);
+        QSignalSpy musicStarted(&pm.musicPlayer, &QThread::started);
+        QSignalSpy voiceStarted(&pm.voiceOverPlayer, &QThread::started);
+
+        ProjectSettings::m_currentMode = MODE_PREVIEW;
+        pm.OnPreviewProjectFromItem(item);
+        QCOMPARE(pm.previewSlideIndex, 1);
+        QCOMPARE(pane.currentSlide, slide);
+        QCOMPARE(pm.getActiveSlide(), slide);
+        pm.OnPreviewTimeout();
+        QCOMPARE(ticks.first().at(0).toInt(), 4040);
+        QCOMPARE(ticks.first().at(1).toInt(), 8000);
+
+        // The sound runs along the whole project: 2500 ms of the first slide
+        // and 4000 ms into the second.
+        QVERIFY(pm.musicPlayer.wait(10000));
+        QVERIFY(pm.voiceOverPlayer.wait(10000));
+        QCOMPARE(musicStarted.count(), 1);
+        QCOMPARE(voiceStarted.count(), 1);
+        QCOMPARE(pm.musicPlayer.startPosition, 6500);
+        QCOMPARE(pm.voiceOverPlayer.startPosition, 6500);
+        QCOMPARE(pm.musicPlayer.volume, 70);
+        QCOMPARE(pm.voiceOverPlayer.volume, 60);
+        QVERIFY(pm.musicPlayer.loop);
+        QVERIFY(!pm.voiceOverPlayer.loop);
+        QTRY_COMPARE_WITH_TIMEOUT(pm.musicPlayer.player.media().request().url(),
+                                  QUrl::fromLocalFile(TEMP_WORK_PATH + "music.mp3"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(pm.voiceOverPlayer.player.media().request().url(),
+                                  QUrl::fromLocalFile(TEMP_WORK_PATH + "voice.mp3"), 10000);
+
+        // Stop, then a full preview: the first slide and the sound from 0.
+        pm.OnPreviewProject(false);
+        QCOMPARE(pm.musicPlayer.player.state(), QMediaPlayer::StoppedState);
+        QCOMPARE(pm.voiceOverPlayer.player.state(), QMediaPlayer::StoppedState);
+        QVERIFY(!pm.previewTimer.isActive());
+        QCOMPARE(pane.currentTime, 0.0);
+        ticks.clear();
+        pm.OnPreviewProject(true);
+        QCOMPARE(pm.previewSlideIndex, 0);
+        pm.OnPreviewTimeout();
+        QCOMPARE(ticks.first().at(0).toInt(), 40);
+        QVERIFY(pm.musicPlayer.wait(10000));
+        QCOMPARE(pm.musicPlayer.startPosition, 0);
+        QCOMPARE(pm.voiceOverPlayer.startPosition, 0);
+    }
+
+    void stopLeavesNoSoundBehind()
+    {
+        QVERIFY(TestMedia::makeTone(TEMP_WORK_PATH + "music.mp3", 1.0, 440));
+        pm.OnAddMusic("music.mp3", 100, true);
+        addSlide({3000});
+        QSignalSpy mediaChanged(&pm.musicPlayer.player, &QMediaPlayer::mediaChanged);
+        QSignalSpy stateChanged(&pm.musicPlayer.player, &QMediaPlayer::stateChanged);
+        ProjectSettings::m_currentMode = MODE_PREVIEW;
+        pm.OnPreviewProject(true);
+        // Stopped in the same event: the music's queued start is dropped.
+        pm.OnPreviewProject(false);
+        QVERIFY(pm.musicPlayer.wait(10000));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(pm.musicPlayer.player.state(), QMediaPlayer::StoppedState);
+        QCOMPARE(mediaChanged.count(), 0);
+        for (const QList<QVariant>& args : qAsConst(stateChanged))
+            QVERIFY(args.at(0).value<QMediaPlayer::State>() != QMediaPlayer::PlayingState);
+    }
+
+    void noMusicStartsNoPlayer()
+    {
+        addSlide({3000});
+        QSignalSpy musicStarted(&pm.musicPlayer, &QThread::started);
+        QSignalSpy voiceStarted(&pm.voiceOverPlayer, &QThread::started);
+        ProjectSettings::m_currentMode = MODE_PREVIEW;
+        pm.OnPreviewProject(true);
+        pm.OnPreviewProjectFromItem(pm.slides.first()->itemList.first());
+        QVERIFY(tickToEnd());
+        QCoreApplication::processEvents();
+        QCOMPARE(musicStarted.count(), 0);
+        QCOMPARE(voiceStarted.count(), 0);
+    }
+
+    void exportRecordsOneFramePer40ms_data()
+    {
+        QTest::addColumn<QList<int>>("durations");
+        QTest::newRow("one slide of 4000 ms") << QList<int>{4000};
+        QTest::newRow("three slides") << QList<int>{4000, 1000, 2000};
+        QTest::newRow("slides not a whole number of frames") << QList<int>{1010, 1030};
+    }
+
+    void exportRecordsOneFramePer40ms()
+    {
+        QFETCH(QList<int>, durations);
+        buildProject(durations);
+        CountingEncoder* encoder = attachEncoder();
+        QSignalSpy finished(&pm, &ProjectManager::previewFinished);
+
+        startExport();
+        QCOMPARE(pm.previewTimer.interval(), 0);
+        // An export runs on the event loop as fast as frames are painted.
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60000);
+
+        QList<int> expected;
+        for (int duration : qAsConst(durations))
+            expected << frameTimes(duration);
+        QCOMPARE(encoder->times, expected);
+        if (durations == QList<int>{4000})
+            QCOMPARE(encoder->frames(), 100);
+        for (const QSize& size : qAsConst(encoder->sizes))
+            QCOMPARE(size, QSize(640, 480));
+        for (QImage::Format format : qAsConst(encoder->formats))
+            QCOMPARE(format, QImage::Format_RGB32);
+    }
+
+    void repaintsOutsideTheClockAddNoFrame_data()
+    {
+        QTest::addColumn<QSize>("widgetSize");
+        QTest::newRow("canvas inside the widget") << QSize(700, 540);
+        QTest::newRow("widget smaller than the canvas") << QSize(300, 200);
+    }
+
+    void repaintsOutsideTheClockAddNoFrame()
+    {
+        QFETCH(QSize, widgetSize);
+        pane.resize(widgetSize);
+        Slide* first = addSlide({3000});
+        CountingEncoder* encoder = attachEncoder();
+        startExport();
+        QCOMPARE(encoder->frames(), 1);
+        // Only the paints below, not the clock's.
+        pm.previewTimer.stop();
+
+        pane.repaint();
+        pane.update();
+        QCoreApplication::processEvents();
+        pane.resize(widgetSize + QSize(10, 10));
+        pane.repaint();
+        Slide* second = pm.addNewSlide();
+        first->setSelected(true);
+        pane.showSlide(second);
+        QCOMPARE(encoder->frames(), 1);
+
+        pane.renderPreview(80);
+        QCOMPARE(encoder->times, (QList<int>{0, 80}));
+        QCOMPARE(encoder->sizes.last(), QSize(640, 480));
+        QCOMPARE(encoder->formats.last(), QImage::Format_RGB32);
+    }
+
+    void previewRecordsNoFrame()
+    {
+        addSlide({3000});
+        CountingEncoder* encoder = attachEncoder();
+        ProjectSettings::m_currentMode = MODE_PREVIEW;
+        pm.OnPreviewProject(true);
+        QVERIFY(tickToEnd());
+        QCOMPARE(encoder->frames(), 0);
+    }
+};
+
+QTEST_MAIN(TestPreviewClock)
+#include "tst_previewclock.moc"

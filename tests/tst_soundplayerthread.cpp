@@ -1,0 +1,187 @@
+#include "media.h"
+#include "soundplayerthread.h"
+#include "utils.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+// Keeps its thread busy a little before handing over the sequence, so that a
+// second start or a destruction surely meets a run still in progress.
+class SlowSoundPlayerThread : public SoundPlayerThread
+{
+protected:
+    void run() override
+    {
+        QThread::msleep(150);
+        SoundPlayerThread::run();
+    }
+};
+
+QUrl workFileUrl(const QString& name)
+{
+    return QUrl::fromLocalFile(TEMP_WORK_PATH + name);
+}
+
+// Lets every sequence handed over so far reach the player.
+void deliverSequences(SoundPlayerThread& thread)
+{
+    QVERIFY(thread.wait(10000));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+bool pulseAudioRunning()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && QFileInfo::exists(runtime + "/pulse/native");
+}
+
+// The playback streams PulseAudio carries right now, one line each.
+QStringList pulseSinkInputs()
+{
+    QProcess p;
+    p.start("pactl", {"list", "short", "sink-inputs"});
+    p.waitForFinished(10000);
+    return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+class TestSoundPlayerThread : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(QDir().mkpath(TEMP_WORK_PATH));
+        QVERIFY(TestMedia::makeTone(TEMP_WORK_PATH + "one.mp3", 1.0, 440));
+        QVERIFY(TestMedia::makeTone(TEMP_WORK_PATH + "two.mp3", 1.0, 880));
+        qInfo() << "PulseAudio server" << (pulseAudioRunning() ? "running" : "not running");
+    }
+
+    void endOfMedia_data()
+    {
+        QTest::addColumn<bool>("loop");
+        QTest::addColumn<int>("ends");
+        QTest::addColumn<QMediaPlayer::State>("stateAfterEnd");
+        QTest::newRow("looped tone plays again at each end") << true << 2 << QMediaPlayer::PlayingState;
+        QTest::newRow("tone without loop stops at its end") << false << 1 << QMediaPlayer::StoppedState;
+    }
+
+    void endOfMedia()
+    {
+        QFETCH(bool, loop);
+        QFETCH(int, ends);
+        QFETCH(QMediaPlayer::State, stateAfterEnd);
+
+        SoundPlayerThread thread;
+        thread.audioFile = "one.mp3";
+        thread.loop = loop;
+        // Connected after the thread's own slot: sees the player as the loop left it.
+        QList<QMediaPlayer::State> statesAtEnd;
+        connect(&thread.player, &QMediaPlayer::mediaStatusChanged, this,
+                [&](QMediaPlayer::MediaStatus status) {
+                    if (status == QMediaPlayer::EndOfMedia)
+                        statesAtEnd << thread.player.state();
+                });
+
+        thread.start(QThread::InheritPriority);
+        QTRY_VERIFY_WITH_TIMEOUT(statesAtEnd.size() >= ends, 30000);
+
+        for (QMediaPlayer::State s : qAsConst(statesAtEnd))
+            QCOMPARE(s, stateAfterEnd);
+        QCOMPARE(thread.player.media().request().url(), workFileUrl("one.mp3"));
+        // A looped tone plays on: with a sound server, its stream is there.
+        if (loop && pulseAudioRunning())
+            QTRY_VERIFY_WITH_TIMEOUT(!pulseSinkInputs().isEmpty(), 10000);
+        thread.stopPlayback();
+        QCOMPARE(thread.player.state(), QMediaPlayer::StoppedState);
+    }
+
+    void stopBeforeSequenceRanStaysSilent()
+    {
+        SoundPlayerThread thread;
+        thread.audioFile = "one.mp3";
+        thread.start(QThread::InheritPriority);
+        thread.stopPlayback();
+        deliverSequences(thread);
+
+        QCOMPARE(thread.player.state(), QMediaPlayer::StoppedState);
+        QVERIFY(thread.player.media().isNull());
+
+        // The object stays usable: the next start plays.
+        thread.start(QThread::InheritPriority);
+        deliverSequences(thread);
+        QCOMPARE(thread.player.media().request().url(), workFileUrl("one.mp3"));
+        QTRY_COMPARE_WITH_TIMEOUT(thread.player.state(), QMediaPlayer::PlayingState, 10000);
+        thread.stopPlayback();
+    }
+
+    void startWhileRunWaitsAndPlaysLatest()
+    {
+        SlowSoundPlayerThread thread;
+        QSignalSpy started(&thread, &QThread::started);
+        thread.audioFile = "one.mp3";
+        thread.start(QThread::InheritPriority);
+        thread.audioFile = "two.mp3";
+        thread.start(QThread::InheritPriority);
+        deliverSequences(thread);
+
+        QCOMPARE(started.count(), 2);
+        QCOMPARE(thread.player.media().request().url(), workFileUrl("two.mp3"));
+        QTRY_COMPARE_WITH_TIMEOUT(thread.player.state(), QMediaPlayer::PlayingState, 10000);
+        thread.stopPlayback();
+    }
+
+    void secondPlaybackReplacesFirst()
+    {
+        SoundPlayerThread thread;
+        thread.audioFile = "one.mp3";
+        thread.loop = true;
+        thread.start(QThread::InheritPriority);
+        deliverSequences(thread);
+        QTRY_COMPARE_WITH_TIMEOUT(thread.player.state(), QMediaPlayer::PlayingState, 10000);
+
+        thread.audioFile = "two.mp3";
+        thread.startPosition = 500;
+        thread.start(QThread::InheritPriority);
+        deliverSequences(thread);
+
+        QCOMPARE(thread.player.media().request().url(), workFileUrl("two.mp3"));
+        QTRY_COMPARE_WITH_TIMEOUT(thread.player.state(), QMediaPlayer::PlayingState, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(thread.player.position() >= 500, 10000);
+        thread.stopPlayback();
+    }
+
+    void destructionWaitsForRun()
+    {
+        // Destroying a QThread whose run is still going aborts the program.
+        for (int i = 0; i < 3; ++i) {
+            auto* thread = new SlowSoundPlayerThread;
+            thread->audioFile = "one.mp3";
+            thread->start(QThread::InheritPriority);
+            QVERIFY(thread->isRunning());
+            delete thread;
+        }
+        // The sequences handed over during the destructions go nowhere.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+
+    void stoppingNeverStartedIsHarmless()
+    {
+        SoundPlayerThread thread;
+        thread.stopPlayback();
+        QCOMPARE(thread.player.state(), QMediaPlayer::StoppedState);
+        QVERIFY(!thread.isRunning());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSoundPlayerThread)
+#include "tst_soundplayerthread.moc"
