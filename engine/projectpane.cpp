@@ -2,12 +2,16 @@
 
 #include "baseitem.h"
 #include "projectsettings.h"
+#include "prompts.h"
 #include "qvideoencoder.h"
 #include "slide.h"
 #include "utils.h"
 
 #include <QDebug>
+#include <QFile>
+#include <QFileInfo>
 #include <QPainter>
+#include <QStandardPaths>
 
 ProjectPane::ProjectPane(QWidget* parent)
     : QWidget(parent)
@@ -15,7 +19,10 @@ ProjectPane::ProjectPane(QWidget* parent)
     setAcceptDrops(true);
 }
 
-ProjectPane::~ProjectPane() = default;
+ProjectPane::~ProjectPane()
+{
+    delete videoEncoder;
+}
 
 QRect ProjectPane::canvasRect() const
 {
@@ -42,14 +49,56 @@ void ProjectPane::renderPreview(double ms)
     frameRequested = false;
 }
 
-bool ProjectPane::initExport(QString)
+bool ProjectPane::initExport(QString projectPath)
 {
-    return false;
+    if (!projectPath.isEmpty() && !projectPath.endsWith(".mp4", Qt::CaseInsensitive))
+        projectPath += ".mp4";
+    exportPath = projectPath;
+    tempVideoPath.clear();
+    const QString proposal = projectPath.isEmpty()
+        ? QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + "/NameYourVideo.mp4"
+        : projectPath;
+    exportPath = Prompts::getSaveFileName(this, tr("Export Project"), proposal,
+                                          tr("mp4 files (*.mp4)"));
+    if (exportPath.trimmed().isEmpty())
+        return false;
+    // A name typed without an extension would give ffmpeg no container to write.
+    if (QFileInfo(exportPath).suffix().isEmpty())
+        exportPath += ".mp4";
+    if (!videoEncoder)
+        videoEncoder = new QVideoEncoder();
+    tempVideoPath = Utils::getTempFile(".mp4");
+    if (!videoEncoder->createFile(tempVideoPath, ProjectSettings::nCanvasWidth,
+                                  ProjectSettings::nCanvasHeight, 0, 1, 25)) {
+        Prompts::warning(this, tr("Export failed"),
+                         tr("The video could not be started at %1x%2.")
+                             .arg(ProjectSettings::nCanvasWidth)
+                             .arg(ProjectSettings::nCanvasHeight));
+        QFile::remove(tempVideoPath);
+        tempVideoPath.clear();
+        exportPath.clear();
+        return false;
+    }
+    return true;
 }
 
 void ProjectPane::stopPreview()
 {
+    if (!currentSlide)
+        return;
     currentTime = 0;
+    // Clip sound of the current slide stops here once video items play it.
+    if (videoEncoder && ProjectSettings::m_currentMode == MODE_EXPORT) {
+        videoEncoder->close();
+        emit finishExport(tempVideoPath, exportPath);
+    } else if (videoEncoder && videoEncoder->isOk()) {
+        // Stopped by the user during an export: the unfinished film is of no
+        // use to anyone, and an open encoder would hold its file.
+        videoEncoder->close();
+        QFile::remove(tempVideoPath);
+    }
+    exportPath.clear();
+    tempVideoPath.clear();
 }
 
 void ProjectPane::reset()
@@ -60,6 +109,9 @@ void ProjectPane::reset()
     delete clipboardItem;
     clipboardItem = nullptr;
     backgroundFile.clear();
+    // A new or opened project starts without an encoder.
+    delete videoEncoder;
+    videoEncoder = nullptr;
     drawHand = ":/res/hands/750_draw/WhiteMale/hand0.draw1_750.png";
     dragHand = ":/res/hands/750_drag/All/drag.hand_750.png";
 }
