@@ -95,6 +95,18 @@ QString Utils::getTempFile(const QString& suffix)
     return path;
 }
 
+QString Utils::getSecondsName(const QString& prefix, const QString& suffix)
+{
+    // Two files made within one second must not share a name: the second copy
+    // would fail, or a writer would replace another item's media.
+    qint64 n = QDateTime::currentSecsSinceEpoch();
+    QString name;
+    do {
+        name = prefix + QString::number(n++) + suffix;
+    } while (QFileInfo::exists(TEMP_WORK_PATH + name));
+    return name;
+}
+
 bool Utils::removeDir(const QString& dirName)
 {
     QDir dir(dirName);

@@ -26,6 +26,9 @@ public:
     static QString soxPath();
 
     static QString getTempFile(const QString& suffix);
+    // A bare name prefix + Unix seconds + suffix that no file in the working
+    // folder holds yet; when this second's name is taken, the next free number.
+    static QString getSecondsName(const QString& prefix, const QString& suffix);
     static void clearTemp();
     static bool removeDir(const QString& dirName);
 

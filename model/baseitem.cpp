@@ -1,10 +1,282 @@
 #include "baseitem.h"
 
-BaseItem::BaseItem() = default;
-BaseItem::~BaseItem() = default;
+#include "pathitem.h"
+#include "utils.h"
 
-void BaseItem::getXML(QXmlStreamWriter&) {}
+#include <QFile>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygon>
+#include <QSvgRenderer>
+
+#include <cmath>
+
+namespace {
+
+constexpr double kDegreesPerRadian = 57.29577951308232;
+// Half the edge of a corner handle; a handle covers corner - 6 to corner + 7.
+constexpr int kHandleReach = 6;
+
+// Rounds halves away from zero, also for points left of or above the widget.
+int roundHalfAway(double value)
+{
+    return int(std::round(value));
+}
+
+double diagonal(double w, double h)
+{
+    return std::sqrt(w * w + h * h);
+}
+
+} // namespace
+
+BaseItem::BaseItem()
+{
+    connect(&propertiesDialog, &ItemProperties::saveProperties, this,
+            &BaseItem::OnSaveProperties);
+}
+
+BaseItem::BaseItem(BaseItem*)
+    : BaseItem()
+{
+}
+
+BaseItem::~BaseItem()
+{
+    qDeleteAll(paths);
+}
+
+void BaseItem::update(bool withImage)
+{
+    const int w = width;
+    const int h = height;
+    // In floating point: w*w + h*h overflows an int for very large pictures.
+    const double d = diagonal(w, h);
+    const double g = double(float(rotationDelta + rotation) * -0.017453292f);
+    const double length = resizeDelta + (resize + d * 0.5);
+    const double baseAngles[4] = {std::atan2(w, h), std::atan2(w, -h), std::atan2(-w, -h),
+                                  std::atan2(-w, h)};
+    corners.resize(4);
+    for (int k = 0; k < 4; ++k)
+        corners[k] = QPoint(int(std::sin(baseAngles[k] + g) * length),
+                            int(std::cos(baseAngles[k] + g) * length));
+    if (withImage)
+        updateImage();
+}
+
+void BaseItem::updateImage()
+{
+    double d = diagonal(naturalWidth, naturalHeight);
+    if (!(d > 0))
+        d = 1.0;
+    scale = float((2 * (resizeDelta + resize) + d) / d);
+    // Media that did not load has no size: nothing to render, and a picture
+    // left uninitialised would show as garbage.
+    if (naturalWidth <= 0 || naturalHeight <= 0) {
+        picture = QPixmap();
+        return;
+    }
+    picture = renderMedia();
+}
+
+QPixmap BaseItem::renderMedia() const
+{
+    const double sw = naturalWidth * scale;
+    const double sh = naturalHeight * scale;
+    const int side = int(diagonal(sw, sh) + 2.0);
+    const float sideF = float(side);
+
+    QPixmap upright(side, side);
+    if (upright.isNull())
+        return QPixmap();
+    upright.fill(Qt::transparent);
+    {
+        QPainter painter(&upright);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+        drawMedia(painter, QRect(int((sideF - sw) * 0.5), int((sideF - sh) * 0.5), int(sw),
+                                 int(sh)));
+    }
+
+    // The square is large enough for the picture at any rotation.
+    QPixmap turned(side, side);
+    turned.fill(Qt::transparent);
+    QPainter painter(&turned);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    painter.translate(0.5 * sideF, 0.5 * sideF);
+    painter.rotate(rotationDelta + rotation);
+    painter.translate(-0.5 * sideF, -0.5 * sideF);
+    painter.drawPixmap(0, 0, upright);
+    return turned;
+}
+
+void BaseItem::drawMedia(QPainter& painter, const QRect& target) const
+{
+    // The vector renderer shows everything in the file, pictures embedded in a
+    // sketch included.
+    if (svgpath.endsWith(".svg")) {
+        QSvgRenderer renderer(mediaPath());
+        renderer.render(&painter, QRectF(target));
+        return;
+    }
+    const QPixmap bitmap(mediaPath());
+    if (!bitmap.isNull())
+        painter.drawPixmap(target, bitmap, bitmap.rect());
+}
+
+QString BaseItem::mediaPath() const
+{
+    return TEMP_WORK_PATH + svgpath;
+}
+
+bool BaseItem::isInside(QPoint point)
+{
+    const QPoint centre(roundHalfAway(itempos.x() + naturalWidth * 0.5),
+                        roundHalfAway(itempos.y() + naturalHeight * 0.5));
+    QPolygon polygon;
+    for (const QPoint& corner : qAsConst(corners))
+        polygon << corner + centre;
+    checkResizable(polygon, point);
+    if (handleGrabbed)
+        return true;
+    return polygon.containsPoint(point, Qt::OddEvenFill);
+}
+
+void BaseItem::checkResizable(QVector<QPoint> polygon, QPoint point)
+{
+    handleGrabbed = false;
+    for (const QPoint& q : qAsConst(polygon)) {
+        if (q.x() - kHandleReach <= point.x() && point.x() <= q.x() + kHandleReach + 1
+            && q.y() - kHandleReach <= point.y() && point.y() <= q.y() + kHandleReach + 1) {
+            handleGrabbed = true;
+            grabPoint = q - QPoint(kHandleReach, kHandleReach);
+            return;
+        }
+    }
+}
+
+bool BaseItem::hit(QPoint point)
+{
+    return isInside(point);
+}
+
+void BaseItem::renderHolderBox(QPainter& painter)
+{
+    const QPoint centre = itempos + QPoint(width / 2, height / 2);
+    QPolygon polygon;
+    for (const QPoint& corner : qAsConst(corners))
+        polygon << corner + centre;
+    QPainterPath box;
+    box.addPolygon(polygon);
+    box.closeSubpath();
+
+    if (!selected) {
+        painter.fillPath(box, boxColor);
+        return;
+    }
+    painter.fillPath(box, selectedBoxColor);
+    for (const QPoint& q : qAsConst(polygon)) {
+        const QPoint topLeft = q - QPoint(kHandleReach, kHandleReach);
+        QPainterPath handle;
+        handle.addEllipse(QRectF(topLeft, QSizeF(13, 13)));
+        painter.fillPath(handle, handleColor);
+        painter.setPen(boxColor);
+        painter.drawEllipse(QRect(topLeft, q + QPoint(kHandleReach, kHandleReach)));
+    }
+}
+
+void BaseItem::setDragDeltas(QPointF pos, int dx, int dy, int mode)
+{
+    const QPoint c(roundHalfAway(naturalWidth * 0.5) + itempos.x(),
+                   roundHalfAway(naturalHeight * 0.5) + itempos.y());
+    const QPoint g = grabPoint;
+    // The x difference comes first in each angle, as for the corners.
+    const double pointerAngle = std::atan2(int(pos.x() - c.x()), int(pos.y() - c.y()));
+    const double grabAngle = std::atan2(g.x() - c.x(), g.y() - c.y());
+    rotationDelta = rotationDelta - int(pointerAngle * kDegreesPerRadian)
+                    + int(grabAngle * kDegreesPerRadian);
+    if (mode & 1) {
+        resizeDelta = 0;
+    } else {
+        const int a = int(dx + g.x() - c.x());
+        const int b = int(dy + g.y() - c.y());
+        resizeDelta = int(diagonal(a, b)) - int(diagonal(g.x() - c.x(), g.y() - c.y()));
+    }
+    if (mode & 2)
+        rotationDelta = 0;
+    update(true);
+}
+
+void BaseItem::openProperties()
+{
+    propertiesDialog.init(timebefore, drawingtime, fadingtime, timeafter);
+    // The lists show this item's own mode and direction, also for an item read
+    // from a project, so that Save keeps them.
+    propertiesDialog.setStyle(drawingmode, dragdirection);
+    propertiesDialog.show();
+}
+
+void BaseItem::OnSaveProperties()
+{
+    timebefore = propertiesDialog.beforeSlider.value();
+    drawingtime = propertiesDialog.drawingSlider.value();
+    fadingtime = propertiesDialog.fadingSlider.value();
+    timeafter = propertiesDialog.afterSlider.value();
+    drawingmode = propertiesDialog.styleList.currentIndex();
+    dragdirection = propertiesDialog.directionList.currentIndex();
+    dragAngle = propertiesDialog.getDragAngle(dragdirection);
+    propertiesDialog.hide();
+}
+
+void BaseItem::getXML(QXmlStreamWriter& writer)
+{
+    const auto number = [&writer](const char* name, int value) {
+        writer.writeTextElement(QLatin1String(name), QString::number(value));
+    };
+    number("itemindex", itemindex);
+    number("x", x);
+    number("y", y);
+    number("width", width);
+    number("height", height);
+    number("rotation", rotation);
+    number("timebefore", timebefore);
+    number("drawingtime", drawingtime);
+    number("timeafter", timeafter);
+    number("fadingtime", fadingtime);
+    writer.writeTextElement(QStringLiteral("svgpath"), svgpath);
+    number("resize", resize);
+    number("itemposx", itempos.x());
+    number("itemposy", itempos.y());
+    number("drawingmode", drawingmode);
+    number("dragdirection", dragdirection);
+}
 
 void BaseItem::fromXML(QDomNode) {}
 
-void BaseItem::update(bool) {}
+void BaseItem::loadImage(QString file)
+{
+    // A name of its own: the copy never replaces another item's media.
+    svgpath = Utils::getSecondsName("element-", ".svg");
+    QFile::copy(file, mediaPath());
+    picture.load(mediaPath());
+    if (itemType == ITEM_VIDEO)
+        videoFrame.load(mediaPath());
+    width = picture.width();
+    height = picture.height();
+    naturalWidth = width;
+    naturalHeight = height;
+    parseSVG();
+    updateImage();
+}
+
+void BaseItem::loadVideoFrame(QString file, QString extension)
+{
+    svgpath = Utils::getSecondsName("element-", extension);
+    QFile::copy(file, mediaPath());
+    picture.load(mediaPath());
+    videoFrame.load(mediaPath());
+    width = picture.width();
+    height = picture.height();
+    naturalWidth = width;
+    naturalHeight = height;
+    updateImage();
+}

@@ -1,32 +1,80 @@
 #ifndef BASEITEM_H
 #define BASEITEM_H
 
+#include "itemproperties.h"
+
+#include <QColor>
 #include <QDomNode>
+#include <QList>
 #include <QObject>
 #include <QPixmap>
 #include <QPoint>
+#include <QPointF>
 #include <QString>
+#include <QVector>
 #include <QXmlStreamWriter>
 
+class PathItem;
+class QPainter;
+
+namespace rapidxml_ns { template<class Ch> class xml_node; }
+
+// The kind of an item, written as the type attribute of its item element.
 enum ITEM_TYPE { ITEM_TEXT = 0, ITEM_IMAGE = 1, ITEM_VIDEO = 2 };
 
-// The base of every slide item: geometry, timings, drawing mode and media.
+// The base of every slide item: geometry, timings, drawing mode, the media file
+// in the working folder with its strokes and rendered pictures, the holder box
+// and the item's own property dialog. The canvas, the slide, the controller
+// and the timeline read and write the members directly.
 class BaseItem : public QObject
 {
     Q_OBJECT
 public:
     BaseItem();
+    // Reads nothing from its argument.
+    explicit BaseItem(BaseItem* other);
     ~BaseItem() override;
 
+    // The common item elements; the kinds wrap them in their item element.
     virtual void getXML(QXmlStreamWriter& writer);
     virtual void fromXML(QDomNode node);
 
+    // Recomputes the holder-box corners, and re-renders the picture when asked.
     void update(bool withImage);
+    // Renders the media at the current scale and rotation into picture.
+    void updateImage();
 
+    // Hit test in canvas-widget coordinates; sets handleGrabbed and grabPoint.
+    bool isInside(QPoint point);
+    void checkResizable(QVector<QPoint> polygon, QPoint point);
+    bool hit(QPoint point);
+    void renderHolderBox(QPainter& painter);
+    // Live deltas from a corner-handle drag (mode bit 0 keeps the size, bit 1
+    // the rotation). The canvas does its own drag arithmetic.
+    void setDragDeltas(QPointF pos, int dx, int dy, int mode);
+
+    void openProperties();
+
+    // Media: a copy of the file goes into the working folder under a name of
+    // its own; the pictures, the size and (for SVG) the strokes come from it.
+    void loadImage(QString file);
+    void loadVideoFrame(QString file, QString extension);
+    void parseSVG();
+    void loadSvg(const rapidxml_ns::xml_node<char>* svg);
+
+    float scale = 1.0f;
+    QVector<QPoint> corners = QVector<QPoint>(4);
+    QColor handleColor = QColor(0, 0, 255, 130);
+    QColor boxColor = QColor(150, 150, 150, 25);
+    QColor selectedBoxColor = QColor(0, 0, 255, 50);
+    double naturalWidth = 0;
+    double naturalHeight = 0;
+    int rotationDelta = 0;
+    int resizeDelta = 0;
     int itemindex = 0;
     ITEM_TYPE itemType = ITEM_IMAGE;
-    int drawingmode = 0;
-    int dragdirection = 7;
+    int drawingmode = STYLE_DRAW_BY_HAND;
+    int dragdirection = DIRECTION_BOTTOM_RIGHT;
     int dragAngle = 0;
     int x = 0;
     int y = 0;
@@ -40,12 +88,25 @@ public:
     int timeafter = 0;
     int fadingtime = 0;
     QString svgpath;
+    ItemProperties propertiesDialog;
     bool selected = false;
+    bool handleGrabbed = false;
+    QList<PathItem*> paths;
+    QPoint grabPoint;
     QPoint itempos;
     QPixmap picture;
+    QPixmap videoFrame;
+
+public slots:
+    void OnSaveProperties();
 
 signals:
     void selectionChanged();
+
+private:
+    QPixmap renderMedia() const;
+    void drawMedia(QPainter& painter, const QRect& target) const;
+    QString mediaPath() const;
 };
 
 #endif // BASEITEM_H

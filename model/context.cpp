@@ -1,0 +1,217 @@
+// The SVG reader lives in this one file: SVG++ is costly to compile, so no
+// other file includes it. Besides the traversal context it holds the two item
+// operations that drive the reader, BaseItem::parseSVG and BaseItem::loadSvg.
+
+#include "context.h"
+
+#include "baseitem.h"
+#include "pathitem.h"
+#include "utils.h"
+
+#include <QFile>
+#include <QTextStream>
+#include <QXmlStreamReader>
+
+#include <rapidxml_ns/rapidxml_ns.hpp>
+// Errors raised deep inside a shape (a missing or negative attribute) then
+// carry the element they belong to.
+#define SVGPP_INTERCEPT_EXCEPTIONS
+#include <svgpp/policy/xml/rapidxml_ns.hpp>
+#include <svgpp/svgpp.hpp>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+namespace tag = svgpp::tag;
+namespace traits = svgpp::traits;
+namespace policy = svgpp::policy;
+using svgpp::document_traversal;
+using svgpp::processed_elements;
+using svgpp::processed_attributes;
+using svgpp::basic_shapes_policy;
+
+typedef boost::mpl::set<tag::element::svg, tag::element::g, tag::element::path,
+                        tag::element::rect, tag::element::circle, tag::element::ellipse,
+                        tag::element::line, tag::element::polyline,
+                        tag::element::polygon>::type StrokeElements;
+
+// Coordinates are taken as written: transforms, view boxes and presentation
+// attributes are not applied. Shapes arrive as path commands.
+typedef document_traversal<processed_elements<StrokeElements>,
+                           processed_attributes<traits::shapes_attributes_by_element>,
+                           basic_shapes_policy<policy::basic_shapes::all_to_path>>
+    StrokeTraversal;
+
+typedef rapidxml_ns::xml_node<char> XmlNode;
+typedef boost::error_info<tag::error_info::xml_element, const XmlNode*> ElementInfo;
+
+// The XML parser and the SVG reader both recurse once per nesting level: a
+// file nested a hundred thousand deep would overflow the stack. Real pictures
+// stay far below this.
+constexpr int kMaxNesting = 256;
+
+// Measured with Qt's stream reader, which does not recurse. Text it rejects
+// never reaches the parser, whose depth past the fault could not be known;
+// Qt's SVG renderer reads with the same reader and shows no such picture either.
+
+enum class Nesting { Fine, TooDeep, Malformed };
+
+Nesting checkNesting(const QString& text)
+{
+    QXmlStreamReader reader(text);
+    reader.setNamespaceProcessing(false);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            if (++depth > kMaxNesting)
+                return Nesting::TooDeep;
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    return reader.hasError() ? Nesting::Malformed : Nesting::Fine;
+}
+
+void printError(const std::string& line)
+{
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+}
+
+void reportReaderError(const svgpp::exception_base& error)
+{
+    std::string line = "Error reading SVG";
+    if (const XmlNode* const* element = boost::get_error_info<ElementInfo>(error))
+        line += " in element '" + std::string((*element)->name(), (*element)->name_size()) + "'";
+    line += ": ";
+    line += error.what();
+    printError(line + "\n");
+}
+
+QString readText(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QString();
+    QTextStream in(&file);
+    in.setCodec("UTF-8");
+    return in.readAll();
+}
+
+} // namespace
+
+Context::~Context()
+{
+    qDeleteAll(paths);
+}
+
+QList<PathItem*> Context::takePaths()
+{
+    QList<PathItem*> taken;
+    taken.swap(paths);
+    return taken;
+}
+
+void Context::path_move_to(double x, double y, svgpp::tag::coordinate::absolute)
+{
+    paths.append(new PathItem(PATH_MOVE_TO, {x, y}));
+}
+
+void Context::path_line_to(double x, double y, svgpp::tag::coordinate::absolute)
+{
+    paths.append(new PathItem(PATH_LINE_TO, {x, y}));
+}
+
+void Context::path_cubic_bezier_to(double x1, double y1, double x2, double y2, double x, double y,
+                                   svgpp::tag::coordinate::absolute)
+{
+    paths.append(new PathItem(PATH_CUBIC_TO, {x1, y1, x2, y2, x, y}));
+}
+
+void Context::path_quadratic_bezier_to(double x1, double y1, double x, double y,
+                                       svgpp::tag::coordinate::absolute)
+{
+    paths.append(new PathItem(PATH_QUAD_TO, {x1, y1, x, y}));
+}
+
+void Context::path_elliptical_arc_to(double rx, double ry, double xAxisRotation, bool largeArc,
+                                     bool sweep, double x, double y,
+                                     svgpp::tag::coordinate::absolute)
+{
+    paths.append(new PathItem(PATH_ARC_TO, {rx, ry, xAxisRotation, largeArc ? 1.0 : 0.0,
+                                            sweep ? 1.0 : 0.0, x, y}));
+}
+
+void Context::path_close_subpath()
+{
+    qDebug() << "close subpath";
+}
+
+void Context::path_exit()
+{
+    qDebug() << "exit parsing - " << paths.size();
+}
+
+void Context::on_exit_element()
+{
+    qDebug() << "on_exit_element";
+}
+
+void BaseItem::parseSVG()
+{
+    // Media that could not be loaded gives no strokes either: the item shows
+    // nothing rather than lines over an empty place.
+    if (picture.isNull())
+        return;
+    const QString text = readText(TEMP_WORK_PATH + svgpath);
+    switch (checkNesting(text)) {
+    case Nesting::TooDeep:
+        printError("Error reading SVG: elements nested deeper than "
+                   + std::to_string(kMaxNesting) + " levels\n");
+        return;
+    case Nesting::Malformed:
+        qDebug() << "Not a well-formed SVG file:" << svgpath;
+        return;
+    case Nesting::Fine:
+        break;
+    }
+
+    QByteArray utf8 = text.toUtf8(); // the parser writes into its text
+    try {
+        rapidxml_ns::xml_document<char> document;
+        document.parse<rapidxml_ns::parse_default>(utf8.data());
+        const XmlNode* first = document.first_node();
+        if (!first)
+            return;
+        qDebug() << "First node : " << QByteArray(first->name(), int(first->name_size()));
+        for (const XmlNode* node = first; node; node = node->next_sibling()) {
+            if (QByteArray(node->name(), int(node->name_size())) == "svg") {
+                loadSvg(node);
+                break;
+            }
+        }
+    } catch (const std::exception& error) {
+        qDebug() << "SVG not read:" << error.what();
+    }
+}
+
+void BaseItem::loadSvg(const rapidxml_ns::xml_node<char>* svg)
+{
+    Context context;
+    try {
+        StrokeTraversal::load_document(svg, context);
+    } catch (const svgpp::exception_base& error) {
+        // The context frees the strokes made before the error.
+        reportReaderError(error);
+        return;
+    }
+    paths.append(context.takePaths());
+    qDebug() << "Paths - " << paths.size();
+}

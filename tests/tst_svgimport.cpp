@@ -1,0 +1,458 @@
+#include "baseitem.h"
+#include "pathitem.h"
+#include "stderrcapture.h"
+#include "utils.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// SVG files read into strokes: which content becomes which stroke, and what a
+// broken file leaves behind.
+class TestSvgImport : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir scratch;
+    int fileCount = 0;
+
+    static QString svg(const QString& body)
+    {
+        return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"80\">" + body
+               + "</svg>";
+    }
+
+    static QString nested(int levels, const QString& inner)
+    {
+        return svg(QString("<g>").repeated(levels) + inner + QString("</g>").repeated(levels));
+    }
+
+    QString writeFile(const QString& text)
+    {
+        const QString path = scratch.filePath(QString("picture-%1.svg").arg(++fileCount));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return QString();
+        file.write(text.toUtf8());
+        return path;
+    }
+
+    // One letter per kind, then the numbers the kind stores.
+    static QString strokesText(const QList<PathItem*>& paths)
+    {
+        static const char letters[] = "MLCQA";
+        static const int counts[] = {2, 2, 6, 4, 7};
+        QStringList strokes;
+        for (const PathItem* path : paths) {
+            if (path->kind < PATH_MOVE_TO || path->kind > PATH_ARC_TO) {
+                strokes << "?";
+                continue;
+            }
+            QString text(QChar(letters[path->kind]));
+            for (int i = 0; i < counts[path->kind]; ++i)
+                text += " " + QString::number(path->values[i]);
+            strokes << text;
+        }
+        return strokes.join(", ");
+    }
+
+    static QByteArray redPng()
+    {
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes.toBase64();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(scratch.isValid());
+        Utils::clearTemp();
+        QVERIFY(QDir(TEMP_WORK_PATH).exists());
+    }
+
+    void strokes_data()
+    {
+        QTest::addColumn<QString>("document");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("errorLine");
+
+        // Paths
+        QTest::newRow("path: absolute move and lines")
+            << svg("<path d='M 1 2 L 3 4 L 5.5 -6'/>") << "M 1 2, L 3 4, L 5.5 -6" << "";
+        QTest::newRow("path: h and v, close adds nothing, relative move from subpath start")
+            << svg("<path d='M 10 10 h 5 v 5 z m 1 1 l 2 2'/>")
+            << "M 10 10, L 15 10, L 15 15, M 11 11, L 13 13" << "";
+        QTest::newRow("path: absolute H and V keep the other coordinate")
+            << svg("<path d='M 3 4 H 9 V 1'/>") << "M 3 4, L 9 4, L 9 1" << "";
+        QTest::newRow("path: implicit pairs after a move are lines")
+            << svg("<path d='M0,0 10,0 10,10'/>") << "M 0 0, L 10 0, L 10 10" << "";
+        QTest::newRow("path: relative cubic and smooth cubic reflecting its control")
+            << svg("<path d='M 0 0 c 0 10 10 10 10 0 s 10 -10 10 0'/>")
+            << "M 0 0, C 0 10 10 10 10 0, C 10 -10 20 -10 20 0" << "";
+        QTest::newRow("path: smooth cubic after a line starts at the current point")
+            << svg("<path d='M 0 0 L 5 0 S 10 5 15 0'/>") << "M 0 0, L 5 0, C 5 0 10 5 15 0"
+            << "";
+        QTest::newRow("path: quadratic and smooth quadratic reflecting its control")
+            << svg("<path d='M 0 0 Q 5 10 10 0 T 20 0'/>")
+            << "M 0 0, Q 5 10 10 0, Q 15 -10 20 0" << "";
+        QTest::newRow("path: relative quadratic and relative smooth quadratic")
+            << svg("<path d='M 2 2 q 3 3 6 0 t 6 0'/>") << "M 2 2, Q 5 5 8 2, Q 11 -1 14 2"
+            << "";
+        QTest::newRow("path: arcs stay arcs, a relative one made absolute")
+            << svg("<path d='M 10 10 a 5 5 30 1 0 10 0 A 3 4 0 0 1 40 40'/>")
+            << "M 10 10, A 5 5 30 1 0 20 10, A 3 4 0 0 1 40 40" << "";
+        QTest::newRow("path: second subpath after close starts anew")
+            << svg("<path d='M 0 0 L 4 0 Z L 0 4'/>") << "M 0 0, L 4 0, L 0 4" << "";
+
+        // Basic shapes
+        QTest::newRow("rect: four lines, closing edge not a stroke")
+            << svg("<rect x='1' y='2' width='10' height='4'/>")
+            << "M 1 2, L 11 2, L 11 6, L 1 6" << "";
+        QTest::newRow("rect: zero height gives nothing")
+            << svg("<rect x='1' y='2' width='10' height='0'/>") << "" << "";
+        QTest::newRow("rect: rx alone gives ry, radii clipped to half the size")
+            << svg("<rect width='10' height='4' rx='3'/>")
+            << "M 3 0, L 7 0, A 3 2 0 0 1 10 2, L 10 2, A 3 2 0 0 1 7 4, L 3 4, "
+               "A 3 2 0 0 1 0 2, L 0 2, A 3 2 0 0 1 3 0"
+            << "";
+        QTest::newRow("circle: move and two arcs")
+            << svg("<circle cx='5' cy='5' r='2'/>")
+            << "M 7 5, A 2 2 0 0 1 3 5, A 2 2 0 0 1 7 5" << "";
+        QTest::newRow("circle: zero radius gives nothing") << svg("<circle cx='5' r='0'/>")
+                                                           << "" << "";
+        QTest::newRow("ellipse: move and two arcs")
+            << svg("<ellipse cx='10' cy='20' rx='4' ry='2'/>")
+            << "M 14 20, A 4 2 0 0 1 6 20, A 4 2 0 0 1 14 20" << "";
+        QTest::newRow("line: move and line")
+            << svg("<line x1='1' y1='2' x2='3' y2='4'/>") << "M 1 2, L 3 4" << "";
+        QTest::newRow("line: missing coordinates are 0") << svg("<line x2='5'/>")
+                                                         << "M 0 0, L 5 0" << "";
+        QTest::newRow("polyline: move then lines")
+            << svg("<polyline points='0,0 10,0 10,10'/>") << "M 0 0, L 10 0, L 10 10" << "";
+        QTest::newRow("polyline: empty point list gives nothing")
+            << svg("<polyline points=''/>") << "" << "";
+        QTest::newRow("polygon: closing edge not a stroke")
+            << svg("<polygon points='0 0 10 0 5 8'/>") << "M 0 0, L 10 0, L 5 8" << "";
+        QTest::newRow("polygon: single point gives the move alone")
+            << svg("<polygon points='3 4'/>") << "M 3 4" << "";
+
+        // Structure
+        QTest::newRow("document order across elements")
+            << svg("<line x1='1' y1='1' x2='2' y2='2'/><circle cx='0' cy='0' r='1'/>"
+                   "<path d='M 9 9 L 8 8'/>")
+            << "M 1 1, L 2 2, M 1 0, A 1 1 0 0 1 -1 0, A 1 1 0 0 1 1 0, M 9 9, L 8 8" << "";
+        QTest::newRow("group transform is not applied")
+            << svg("<g transform='translate(100)'><line x1='1' y1='2' x2='3' y2='4'/></g>")
+            << "M 1 2, L 3 4" << "";
+        QTest::newRow("nested svg and groups are walked")
+            << svg("<g><svg x='50' y='50' viewBox='0 0 1 1'><g><line x2='1'/></g></svg></g>")
+            << "M 0 0, L 1 0" << "";
+        QTest::newRow("defs, text, image, title and metadata are skipped")
+            << svg("<title>t</title><desc>d</desc><metadata><x:y xmlns:x='urn:x'/></metadata>"
+                   "<defs><path d='M 1 1 L 2 2'/></defs><text x='1' y='2'>hi</text>"
+                   "<image width='1' height='1'/><use/><line x2='7'/>")
+            << "M 0 0, L 7 0" << "";
+        QTest::newRow("elements of other namespaces are skipped with their content")
+            << svg("<e:group xmlns:e='urn:editor'><path d='M 1 1 L 2 2'/><foo/></e:group>"
+                   "<line x2='3'/>")
+            << "M 0 0, L 3 0" << "";
+        QTest::newRow("editor attributes and unknown xml and xlink attributes are ignored")
+            << "<svg xmlns='http://www.w3.org/2000/svg' xmlns:e='urn:editor' "
+               "xmlns:xlink='http://www.w3.org/1999/xlink' width='10' height='10' "
+               "xml:space='preserve' e:version='2'><path e:label='a' xlink:note='b' "
+               "d='M 0 0 L 1 1'/></svg>"
+            << "M 0 0, L 1 1" << "";
+        QTest::newRow("known style properties and presentation attributes are accepted")
+            << svg("<path style='fill:none;stroke:#000000' stroke-width='3' d='M 0 0 L 1 1'/>")
+            << "M 0 0, L 1 1" << "";
+        QTest::newRow("root without SVG namespace: children not examined")
+            << "<svg width='10' height='10'><path d='M 0 0 L 1 1'/><foo bar='1'/></svg>" << ""
+            << "";
+        QTest::newRow("XML declaration, comment and document type before the root")
+            << "<?xml version='1.0' encoding='UTF-8'?><!-- made by hand -->"
+               "<!DOCTYPE svg PUBLIC '-//W3C//DTD SVG 1.1//EN' "
+               "'http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd'>"
+                   + svg("<line x2='2'/>")
+            << "M 0 0, L 2 0" << "";
+        QTest::newRow("nesting within the limit is read")
+            << nested(250, "<line x2='4'/>") << "M 0 0, L 4 0" << "";
+
+        // Reader errors: no strokes at all, one line on standard error
+        QTest::newRow("error: negative rect width discards earlier strokes")
+            << svg("<path d='M 0 0 L 1 1'/><rect width='-1' height='5'/>") << ""
+            << "Error reading SVG in element 'rect': Negative value of attribute \"width\"";
+        QTest::newRow("error: negative ellipse radius")
+            << svg("<ellipse rx='-2' ry='1'/>") << ""
+            << "Error reading SVG in element 'ellipse': Negative value of attribute \"rx\"";
+        QTest::newRow("error: circle without r")
+            << svg("<circle cx='1'/>") << ""
+            << "Error reading SVG in element 'circle': Required SVG attribute \"r\" not found";
+        QTest::newRow("error: path without d")
+            << svg("<path/>") << ""
+            << "Error reading SVG in element 'path': Required SVG attribute \"d\" not found";
+        QTest::newRow("error: unknown element in the SVG namespace")
+            << svg("<line x2='1'/><foo/>") << ""
+            << "Error reading SVG in element 'foo': Unknown SVG element: \"foo\"";
+        QTest::newRow("error: known element where SVG 1.1 does not allow it")
+            << svg("<g><stop offset='0'/></g>") << ""
+            << "Error reading SVG in element 'stop': Unexpected SVG element";
+        QTest::newRow("error: data- attribute")
+            << svg("<path data-x='1' d='M 0 0 L 1 1'/>") << ""
+            << "Error reading SVG in element 'path': Unknown attribute: \"data-x\"";
+        QTest::newRow("error: SVG Tiny 1.2 attribute")
+            << svg("<path vector-effect='non-scaling-stroke' d='M 0 0 L 1 1'/>") << ""
+            << "Error reading SVG in element 'path': Unknown attribute: \"vector-effect\"";
+        QTest::newRow("error: unknown property in style")
+            << svg("<line style='foo:1' x2='1'/>") << ""
+            << "Error reading SVG in element 'line': Unknown CSS property: \"foo\"";
+        QTest::newRow("error: broken path data")
+            << svg("<path d='M 0 0 L 1'/>") << ""
+            << "Error reading SVG in element 'path': Invalid value of SVG attribute (or "
+               "property) \"d\": \"M 0 0 L 1\"";
+        QTest::newRow("error: malformed number in a point list")
+            << svg("<polyline points='0,0 1,x'/>") << ""
+            << "Error reading SVG in element 'polyline': Invalid value of SVG attribute (or "
+               "property) \"points\": \"0,0 1,x\"";
+        QTest::newRow("error: nesting past the limit")
+            << nested(300, "<line x2='4'/>") << ""
+            << "Error reading SVG: elements nested deeper than 256 levels";
+
+        // Silent failures
+        QTest::newRow("malformed XML: nothing, no message")
+            << "<svg xmlns='http://www.w3.org/2000/svg' width='9' height='9'><line x2='1'/>"
+            << "" << "";
+        QTest::newRow("mismatched closing tags: nothing, no message")
+            << svg("<g><line x2='1'/></path></g>") << "" << "";
+        QTest::newRow("undeclared entity: nothing, no message")
+            << svg("<line x2='1'/><text>a&nbsp;b</text>") << "" << "";
+    }
+
+    void strokes()
+    {
+        QFETCH(QString, document);
+        QFETCH(QString, expected);
+        QFETCH(QString, errorLine);
+
+        const QString file = writeFile(document);
+        QVERIFY(!file.isEmpty());
+        BaseItem item;
+        FdCapture stderrCapture;
+        item.loadImage(file);
+        const QByteArray written = stderrCapture.text();
+
+        QCOMPARE(strokesText(item.paths), expected);
+        QCOMPARE(QString::fromUtf8(written), errorLine.isEmpty() ? QString() : errorLine + "\n");
+    }
+
+    void readingTheWorkingCopy_data()
+    {
+        QTest::addColumn<QString>("document");
+        QTest::addColumn<int>("strokeCount");
+        QTest::addColumn<QString>("errorLine");
+
+        QTest::newRow("well-formed file") << svg("<line x2='4'/>") << 2 << "";
+        // The parser's recursion never sees it, also where the picture loader
+        // would have accepted it.
+        QTest::newRow("nested a hundred thousand deep: an error line, not a crash")
+            << nested(100000, "<line x2='4'/>") << 0
+            << "Error reading SVG: elements nested deeper than 256 levels";
+        QTest::newRow("unclosed root") << "<svg xmlns='http://www.w3.org/2000/svg'><line x2='1'/>"
+                                       << 0 << "";
+        QTest::newRow("mismatched closing tags") << svg("<g><line x2='1'/></path></g>") << 0
+                                                 << "";
+        QTest::newRow("text after the root") << svg("<line x2='1'/>") + "trailing" << 0 << "";
+        QTest::newRow("empty file") << "" << 0 << "";
+        QTest::newRow("first top-level element named otherwise")
+            << "<svg:svg xmlns:svg='http://www.w3.org/2000/svg'><svg:line x2='1'/></svg:svg>"
+            << 0 << "";
+    }
+
+    // parseSVG on its own, for an item whose picture has loaded.
+    void readingTheWorkingCopy()
+    {
+        QFETCH(QString, document);
+        QFETCH(int, strokeCount);
+        QFETCH(QString, errorLine);
+
+        const QString name = Utils::getSecondsName("element-", ".svg");
+        QFile file(TEMP_WORK_PATH + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(document.toUtf8());
+        file.close();
+
+        BaseItem item;
+        item.svgpath = name;
+        item.picture = QPixmap(1, 1);
+        FdCapture stderrCapture;
+        item.parseSVG();
+        const QByteArray written = stderrCapture.text();
+        QCOMPARE(item.paths.size(), strokeCount);
+        QCOMPARE(QString::fromUtf8(written), errorLine.isEmpty() ? QString() : errorLine + "\n");
+    }
+
+    void noStrokesWithoutAPicture()
+    {
+        const QString name = Utils::getSecondsName("element-", ".svg");
+        QFile file(TEMP_WORK_PATH + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(svg("<line x2='4'/>").toUtf8());
+        file.close();
+        BaseItem item;
+        item.svgpath = name;
+        item.parseSVG();
+        QVERIFY(item.paths.isEmpty());
+    }
+
+    void sketchSvgGivesPolylinesAndShowsItsPicture()
+    {
+        // The layout of the edge tracer's file: one path of polylines and the
+        // source picture embedded as PNG.
+        const QString sketch =
+            "<svg version=\"1.1\" baseProfile=\"tiny\" id=\"Layer_1\" x=\"0px\" y=\"0px\" "
+            "width=\"4px\" height=\"4px\" viewBox=\"0 0 4 4\" xmlns=\"http://www.w3.org/2000/svg\" "
+            "xmlns:xlink=\"http://www.w3.org/1999/xlink\"> <path fill=\"none\" stroke=\"#000000\" "
+            "stroke-opacity=\"1\" stroke-width=\"1\" d=\"M2 1 L2 1 L2 1 L3 1 M0 3 L1 3 L2 2 \"/>\n"
+            "<image width=\"4\" height=\"4\" xlink:href=\"data:image/png;base64,"
+            + QString::fromLatin1(redPng()) + "\"/></svg>\n";
+        BaseItem item;
+        item.loadImage(writeFile(sketch));
+
+        QCOMPARE(strokesText(item.paths),
+                 QString("M 2 1, L 2 1, L 2 1, L 3 1, M 0 3, L 1 3, L 2 2"));
+        QCOMPARE(item.width, 4);
+        QCOMPARE(item.height, 4);
+        const QImage shown = item.picture.toImage();
+        QCOMPARE(shown.size(), QSize(int(std::sqrt(32.0) + 2), int(std::sqrt(32.0) + 2)));
+        QCOMPARE(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(Qt::red));
+    }
+
+    void loadingTwiceDoublesTheStrokes()
+    {
+        const QString file = writeFile(svg("<line x1='1' y1='2' x2='3' y2='4'/>"));
+        BaseItem item;
+        item.loadImage(file);
+        item.loadImage(file);
+        QCOMPARE(strokesText(item.paths), QString("M 1 2, L 3 4, M 1 2, L 3 4"));
+    }
+
+    void copiesNeverReplaceAnotherFile()
+    {
+        const QString first = writeFile(svg("<line x2='1'/>"));
+        const QString second = writeFile(svg("<line x2='2'/>"));
+        BaseItem a, b, c;
+        a.loadImage(first);
+        b.loadImage(second);
+        c.loadImage(first);
+
+        const QRegularExpression secondsName("^element-\\d+\\.svg$");
+        for (const BaseItem* item : {&a, &b, &c})
+            QVERIFY2(secondsName.match(item->svgpath).hasMatch(), qPrintable(item->svgpath));
+        QVERIFY(a.svgpath != b.svgpath && b.svgpath != c.svgpath && a.svgpath != c.svgpath);
+        QCOMPARE(strokesText(a.paths), QString("M 0 0, L 1 0"));
+        QCOMPARE(strokesText(b.paths), QString("M 0 0, L 2 0"));
+
+        QFile copy(TEMP_WORK_PATH + a.svgpath);
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(copy.readAll()), svg("<line x2='1'/>"));
+    }
+
+    void secondsNameTakesTheNextFreeNumber()
+    {
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        // Take this second and the next few, so that the name must move on.
+        for (qint64 n = now; n < now + 4; ++n) {
+            QFile taken(TEMP_WORK_PATH + "bg-" + QString::number(n) + ".jpg");
+            QVERIFY(taken.open(QIODevice::WriteOnly));
+        }
+        const QString name = Utils::getSecondsName("bg-", ".jpg");
+        QVERIFY(name.startsWith("bg-") && name.endsWith(".jpg"));
+        QVERIFY(name.mid(3, name.size() - 7).toLongLong() >= now + 4);
+        QVERIFY(!QFileInfo::exists(TEMP_WORK_PATH + name));
+        QVERIFY(Utils::isBareFileName(name));
+    }
+
+    void unloadableMedia_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("present");
+        QTest::newRow("missing source file") << QByteArray() << false;
+        QTest::newRow("empty file") << QByteArray() << true;
+        QTest::newRow("not an SVG at all") << QByteArray("\x89PNG garbage\x01\x02", 14) << true;
+        QTest::newRow("malformed XML") << QByteArray("<svg xmlns='http://www.w3.org/2000/svg'>")
+                                       << true;
+    }
+
+    // Nothing of such an item is drawn: no picture, no size, no strokes.
+    void unloadableMedia()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, present);
+        QString path = scratch.filePath("missing.svg");
+        if (present) {
+            path = scratch.filePath(QString("broken-%1.svg").arg(++fileCount));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        BaseItem item;
+        item.resize = 20;
+        item.loadImage(path);
+        QVERIFY(item.picture.isNull());
+        QCOMPARE(item.width, 0);
+        QCOMPARE(item.height, 0);
+        QCOMPARE(item.naturalWidth, 0.0);
+        QVERIFY(item.paths.isEmpty());
+        QCOMPARE(item.scale, 41.0f); // 1 + 2 x resize over a diagonal taken as 1
+        item.update(true);
+        QVERIFY(item.picture.isNull());
+    }
+
+    // A file the picture loader renders but whose strokes break the reader's
+    // rules still shows its picture.
+    void brokenStrokesKeepThePicture()
+    {
+        BaseItem item;
+        item.loadImage(writeFile(svg("<rect width='100' height='80' fill='#00ff00'/>"
+                                     "<line data-x='1' x2='3'/>")));
+        QVERIFY(item.paths.isEmpty());
+        QVERIFY(!item.picture.isNull());
+        const QImage shown = item.picture.toImage();
+        QCOMPARE(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(0, 255, 0));
+    }
+
+    void videoItemAlsoLoadsItsFrame()
+    {
+        BaseItem item;
+        item.itemType = ITEM_VIDEO;
+        item.loadImage(writeFile(svg("<line x2='3'/>")));
+        QCOMPARE(item.videoFrame.size(), QSize(100, 80));
+
+        QImage frame(16, 9, QImage::Format_RGB32);
+        frame.fill(Qt::blue);
+        const QString framePath = scratch.filePath("image-00000001.png");
+        QVERIFY(frame.save(framePath));
+        BaseItem plain;
+        plain.itemType = ITEM_VIDEO;
+        plain.loadVideoFrame(framePath, ".png");
+        QVERIFY(plain.svgpath.startsWith("element-") && plain.svgpath.endsWith(".png"));
+        QVERIFY(plain.paths.isEmpty());
+        QCOMPARE(plain.videoFrame.size(), QSize(16, 9));
+        QCOMPARE(plain.width, 16);
+        QCOMPARE(plain.naturalHeight, 9.0);
+        const QImage shown = plain.picture.toImage();
+        QCOMPARE(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(Qt::blue));
+    }
+};
+
+QTEST_MAIN(TestSvgImport)
+#include "tst_svgimport.moc"
