@@ -3,6 +3,7 @@
 #include "pathitem.h"
 #include "utils.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QPainter>
 #include <QPainterPath>
@@ -251,6 +252,54 @@ void BaseItem::getXML(QXmlStreamWriter& writer)
 }
 
 void BaseItem::fromXML(QDomNode) {}
+
+QString BaseItem::elementText(const QDomNode& element)
+{
+    return element.firstChild().nodeValue();
+}
+
+bool BaseItem::readCommonElement(const QString& name, const QString& value)
+{
+    // Integers that do not parse read as 0; the sizes are real numbers cut
+    // to whole pixels.
+    const int number = value.toInt();
+    const int truncated = int(value.toDouble());
+    if (name == "itemindex") itemindex = number;
+    else if (name == "x") x = number;
+    else if (name == "y") y = number;
+    else if (name == "width") width = truncated;
+    else if (name == "height") height = truncated;
+    else if (name == "rotation") rotation = number;
+    else if (name == "timebefore") timebefore = number;
+    else if (name == "drawingtime") drawingtime = number;
+    else if (name == "timeafter") timeafter = number;
+    else if (name == "fadingtime") fadingtime = number;
+    else if (name == "resize") resize = truncated;
+    else if (name == "itemposx") itempos.setX(number);
+    else if (name == "itemposy") itempos.setY(number);
+    else if (name == "drawingmode") drawingmode = number;
+    else if (name == "dragdirection") dragdirection = number;
+    else if (name == "svgpath") {
+        // A project file may only name media inside the working folder.
+        if (Utils::isBareFileName(value) || value.isEmpty()) {
+            svgpath = value;
+        } else {
+            qWarning() << "Media name is not a bare file name, ignored:" << value;
+            svgpath.clear();
+        }
+    } else
+        return false;
+    return true;
+}
+
+void BaseItem::loadReadMedia()
+{
+    picture = svgpath.isEmpty() ? QPixmap() : QPixmap(mediaPath());
+    naturalWidth = picture.width();
+    naturalHeight = picture.height();
+    parseSVG();
+    update(true);
+}
 
 void BaseItem::loadImage(QString file)
 {

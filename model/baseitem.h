@@ -103,6 +103,14 @@ public slots:
 signals:
     void selectionChanged();
 
+protected:
+    // Reads one of the common item elements; false for any other name.
+    bool readCommonElement(const QString& name, const QString& value);
+    // After the elements: the picture and strokes from the media file.
+    void loadReadMedia();
+    // The text of an element's first child node, empty for an empty element.
+    static QString elementText(const QDomNode& element);
+
 private:
     QPixmap renderMedia() const;
     void drawMedia(QPainter& painter, const QRect& target) const;

@@ -1,11 +1,10 @@
 #include "slide.h"
 
 #include "baseitem.h"
-#include "imageitem.h"
+#include "itemfactory.h"
 #include "projectpane.h"
 #include "projectsettings.h"
 #include "prompts.h"
-#include "textitem.h"
 #include "utils.h"
 #include "videoitem.h"
 
@@ -138,13 +137,10 @@ void Slide::fromXML(QDomNode node)
         // Comments and text between the items are not items.
         if (!child.isElement())
             continue;
-        BaseItem* item = nullptr;
-        switch (child.toElement().attribute("type").toInt()) {
-        case ITEM_TEXT: item = new TextItem(); break;
-        case ITEM_IMAGE: item = new ImageItem(); break;
-        case ITEM_VIDEO: item = new VideoItem(); break;
-        default: continue;
-        }
+        BaseItem* item = ItemFactory::getItemObject(
+            ITEM_TYPE(child.toElement().attribute("type").toInt()));
+        if (!item)
+            continue;
         item->fromXML(child);
         addItem(item);
         emit updateStatus("Loaded " + QString::number(itemList.size()) + " item of "
