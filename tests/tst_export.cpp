@@ -142,6 +142,49 @@ private slots:
         QVERIFY(!pane.videoEncoder->isOk());
     }
 
+    void exportsAFilmWithMusic()
+    {
+        // Two slides with an SVG picture each, and music set to loop.
+        QFile svg(dir.filePath("star.svg"));
+        QVERIFY(svg.open(QIODevice::WriteOnly));
+        svg.write("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"200\">"
+                  "<path d=\"M100 10 L130 190 L10 70 L190 70 L70 190 Z\" stroke=\"black\" "
+                  "stroke-width=\"4\" fill=\"#f9a825\"/></svg>");
+        svg.close();
+        pm.initNewProject();
+        for (int drawing : {1000, 1500}) {
+            Slide* slide = pm.addNewSlide();
+            auto* item = new ImageItem();
+            item->loadImage(svg.fileName());
+            QVERIFY(!item->paths.isEmpty());
+            slide->OnAddItem(item);
+            item->drawingtime = drawing;
+        }
+        pm.slides.last()->itemList.first()->timeafter = 700;
+        QVERIFY(TestMedia::makeTone(TEMP_WORK_PATH + "music.mp3", 1));
+        pm.OnAddMusic("music.mp3", 80, true);
+
+        FakePrompts prompts;
+        const QString output = dir.filePath("my film #2.mp4");
+        prompts.fileAnswers << output;
+        prompts.buttonAnswers << QMessageBox::No;
+        connect(&pane, &ProjectPane::finishExport, &pm, &ProjectManager::OnFinishExport);
+        QSignalSpy finished(&pm, &ProjectManager::previewFinished);
+        pm.OnExportProject();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60000);
+        pane.disconnect(&pm);
+
+        QCOMPARE(prompts.count("question"), 1);
+        QCOMPARE(ProjectSettings::m_currentMode, int(MODE_EDIT));
+        QCOMPARE(TestMedia::probeStreams(output),
+                 (QStringList{"h264|video|640|480|25/1", "aac|audio|0/0"}));
+        // 2000 + 2700 ms of project, cut to whole seconds.
+        QVERIFY(qAbs(TestMedia::probeDuration(output) - 4.0) < 0.1);
+        const QString sound = dir.filePath("sound.wav");
+        QVERIFY(TestMedia::runFfmpeg({"-i", output, "-vn", sound}));
+        QVERIFY(TestMedia::maxAmplitude(sound) > 0.05);
+    }
+
     void recordedFilmHasOneFramePerTick()
     {
         // Recording only, without the sound merge: the raw film the clock made.

@@ -55,6 +55,18 @@ inline double probeDuration(const QString& path)
     return ok ? d : -1;
 }
 
+// One line per stream: codec name, kind, then width, height and frame rate where known.
+inline QStringList probeStreams(const QString& path)
+{
+    QProcess p;
+    p.start("ffprobe", {"-v", "error", "-show_entries",
+                        "stream=codec_type,codec_name,width,height,r_frame_rate", "-of",
+                        "compact=print_section=0:nokey=1", path});
+    p.closeWriteChannel();
+    p.waitForFinished(-1);
+    return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
 // Largest absolute sample value of a sound file, from 0 to 1, as sox measures it.
 inline double maxAmplitude(const QString& path)
 {
