@@ -2,11 +2,18 @@
 #define PROJECTPANE_H
 
 #include <QColor>
+#include <QDateTime>
+#include <QHash>
 #include <QImage>
+#include <QPointF>
 #include <QString>
+#include <QVector>
 #include <QWidget>
 
+#include <tuple>
+
 class BaseItem;
+class QPainter;
 class QVideoEncoder;
 class Slide;
 class TextItem;
@@ -36,12 +43,18 @@ public:
     void setDragHand(QString path);
     void updateSlidePixmap();
 
+    // With the cache off every animation frame is painted from nothing; the
+    // pixels are the same either way, only the time differs.
+    void setFrameCacheEnabled(bool enabled);
+
     double currentTime = 0;
     QString exportPath;
     QString tempVideoPath;
     QString backgroundFile;
     QString drawHand = ":/res/hands/750_draw/WhiteMale/hand0.draw1_750.png";
     QString dragHand = ":/res/hands/750_drag/All/drag.hand_750.png";
+    QColor discFillColor = QColor(120, 120, 120, 120);
+    QColor discTextColor = QColor(255, 255, 255, 160);
     BaseItem* selectedItem = nullptr;
     BaseItem* clipboardItem = nullptr;
     Slide* currentSlide = nullptr;
@@ -58,14 +71,96 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    struct ItemFrame;
+    struct ItemGeometry;
+
+    // Everything an animation picture of the slide depends on besides the
+    // time; when it changes, the kept picture is painted anew.
+    struct ItemKey {
+        const BaseItem* item;
+        qint64 picture, videoFrame;
+        int x, y, posX, posY, width, height, rotation, rotationDelta, resize, resizeDelta;
+        double naturalWidth, naturalHeight;
+        int drawingMode, startTime, timeBefore, drawingTime, fadingTime, videoDuration;
+        int strokeCount;
+        bool sketch;
+        auto fields() const
+        {
+            return std::tie(item, picture, videoFrame, x, y, posX, posY, width, height, rotation,
+                            rotationDelta, resize, resizeDelta, naturalWidth, naturalHeight,
+                            drawingMode, startTime, timeBefore, drawingTime, fadingTime,
+                            videoDuration, strokeCount, sketch);
+        }
+        bool operator==(const ItemKey& other) const { return fields() == other.fields(); }
+    };
+    struct FrameKey {
+        const Slide* slide = nullptr;
+        QSize widget, canvas;
+        QString bgColor;
+        qint64 background = 0;
+        QVector<ItemKey> items;
+        bool operator==(const FrameKey& other) const
+        {
+            return slide == other.slide && widget == other.widget && canvas == other.canvas
+                   && bgColor == other.bgColor && background == other.background
+                   && items == other.items;
+        }
+    };
+
+    // The part of an animation picture that later frames keep: the backdrop,
+    // the leading items that have come to rest, and the strokes drawn so far
+    // of the item after them.
+    struct KeptPicture {
+        QImage image;
+        FrameKey key;
+        bool valid = false;
+        double time = 0;
+        int restingItems = 0;
+        int strokes = 0;
+        QPointF lastPoint;
+    };
+
+    // Composes the whole widget into frameBuffer.
+    void composeFrame();
+    void paintBackdrop(QPainter& painter);
+    void paintEditView(QPainter& painter);
+    void paintDisc(QPainter& painter, const BaseItem* item, int side, int number);
+    void paintAnimation(QPainter& painter);
+    void paintKeptAnimation();
+    void updateKeptPicture(double now);
+    void paintItem(QPainter& painter, BaseItem* item, double now);
+    void paintItemAtRest(QPainter& painter, BaseItem* item, double now);
+    // What an item shows over its strokes while it plays.
+    void paintItemOverStrokes(QPainter& painter, BaseItem* item, const ItemFrame& frame,
+                              QPointF lastPoint);
+    QPointF paintStrokes(QPainter& painter, BaseItem* item, int from, int to, QPointF last);
+    void paintDrawHand(QPainter& painter, const ItemGeometry& g, QPointF lastPoint);
+    void paintDragged(QPainter& painter, BaseItem* item, const ItemFrame& frame);
+    void paintClipStep(QPainter& painter, BaseItem* item, const ItemFrame& frame);
+
+    FrameKey frameKey();
+    const QImage& handPicture(const QString& path);
+    const QImage& backgroundPicture();
+
     // Export hand-over: the frame of one clock request goes to the encoder.
-    void recordFrame(const QPixmap& frame);
+    void recordFrame(const QImage& frame);
 
     // Set only while renderPreview repaints: other paints (the window
     // system, a resize, a slide being shown) add no frame to the film.
     bool frameRequested = false;
     // Reused for every frame of an export.
     QImage exportFrame;
+    // The widget's picture, composed before it is shown and cut for export.
+    QImage frameBuffer;
+    KeptPicture kept;
+    bool frameCacheEnabled = true;
+    // Pictures read once, not in every frame that shows them.
+    QHash<QString, QImage> handPictures;
+    struct {
+        QString path;
+        QDateTime modified;
+        QImage image;
+    } background;
 };
 
 #endif // PROJECTPANE_H
