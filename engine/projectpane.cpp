@@ -127,7 +127,7 @@ void ProjectPane::reset()
 
 void ProjectPane::setBackground(QString file)
 {
-    backgroundFile = file.isEmpty() ? QString() : file;
+    backgroundFile = file;
 }
 
 void ProjectPane::setBackgroundImage(QString name)

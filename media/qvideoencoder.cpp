@@ -305,12 +305,17 @@ bool QVideoEncoder::checkImage(const QImage &image) const
     return true;
 }
 
-bool QVideoEncoder::convertImage_sws(const QImage &image)
+bool QVideoEncoder::prepareFrame(const QImage &image)
 {
     if (!checkImage(image))
         return false;
     // The encoder may still hold a reference to the previous picture.
-    if (!yuvFrame || av_frame_make_writable(yuvFrame.get()) < 0)
+    return yuvFrame && av_frame_make_writable(yuvFrame.get()) >= 0;
+}
+
+bool QVideoEncoder::convertImage_sws(const QImage &image)
+{
+    if (!prepareFrame(image))
         return false;
 
     const int width = int(frameWidth);
@@ -333,9 +338,7 @@ bool QVideoEncoder::convertImage_sws(const QImage &image)
 
 bool QVideoEncoder::convertImage(const QImage &image)
 {
-    if (!checkImage(image))
-        return false;
-    if (!yuvFrame || av_frame_make_writable(yuvFrame.get()) < 0)
+    if (!prepareFrame(image))
         return false;
 
     const int width = int(frameWidth);

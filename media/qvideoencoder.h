@@ -80,6 +80,8 @@ protected:
 
 private:
     bool checkImage(const QImage &image) const;
+    // Checks the image and makes the YUV picture ready to be written.
+    bool prepareFrame(const QImage &image);
     int sendFrame(AVFrame *frame);
 
     // Timestamp of the next frame, in units of 1/fps.

@@ -9,7 +9,6 @@
 #include "videoitem.h"
 
 #include <QContextMenuEvent>
-#include <QDateTime>
 #include <QDebug>
 #include <QFile>
 #include <QPainter>
@@ -154,7 +153,7 @@ void Slide::setBackground(QString path)
         background.clear();
         return;
     }
-    const QString name = "bg-" + QString::number(QDateTime::currentSecsSinceEpoch()) + ".jpg";
+    const QString name = Utils::getSecondsName("bg-", ".jpg");
     QFile::copy(path, TEMP_WORK_PATH + name);
     background = name;
 }
