@@ -167,9 +167,9 @@ void ProjectPane::OnTextEdited(TextItem*) {}
 // --- Painting ---------------------------------------------------------------
 //
 // Every frame is composed whole in frameBuffer, cut for the film when the
-// export clock asked for it, and shown. In preview and export
-// the frames follow each other in time, and most of a frame is what the frame
-// before showed: the items that have come to rest and the strokes already
+// export clock asked for it, and shown. In preview and export the frames
+// follow each other in time, and most of a frame is what the frame before
+// showed: the items that have come to rest and the strokes already
 // drawn of the item that is being drawn. That part is kept in `kept` and
 // grown stroke by stroke, drawn with the same painter settings and transform
 // as a whole paint would use, so its pixels are those of a whole paint; only

@@ -14,6 +14,7 @@
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QtConcurrent>
 #include <QtTest>
 
 #include <atomic>
@@ -342,16 +343,33 @@ private slots:
         QCOMPARE(QDir(TEMP_WORK_PATH).entryList(QDir::Files), QStringList());
     }
 
+    void cancelledMergeStillWritesTheFilm_data()
+    {
+        QTest::addColumn<bool>("poolBusy");
+        QTest::newRow("cancelled while the merge runs") << false;
+        QTest::newRow("cancelled before the pool has started it") << true;
+    }
+
     void cancelledMergeStillWritesTheFilm()
     {
+        QFETCH(bool, poolBusy);
         FakePrompts prompts;
         const QString output = dir.filePath("cancelled.mp4");
+        QFile::remove(output);
         prompts.fileAnswers << output;
         connect(&pane, &ProjectPane::finishExport, &pm, &ProjectManager::OnFinishExport);
         QSignalSpy finished(&pm, &ProjectManager::previewFinished);
         pm.OnExportProject();
+        // Every thread of the pool busy: the merge waits in its queue until
+        // the window has been cancelled.
+        QSemaphore hold;
+        const int threads = poolBusy ? QThreadPool::globalInstance()->maxThreadCount() : 0;
+        for (int i = 0; i < threads; ++i)
+            QtConcurrent::run([&hold]() { hold.acquire(); });
         cancelTheMergeWindow();
         tickToEnd();
+        hold.release(threads);
+        QThreadPool::globalInstance()->waitForDone();
         QCOMPARE(finished.count(), 1);
         QCOMPARE(ProjectSettings::m_currentMode, int(MODE_EDIT));
         // The window only stops waiting: the merge runs on and writes the
