@@ -168,23 +168,34 @@ private slots:
         MergeSnapshot clips;
         clips.items = {clip(0, 3000, 500, 500, 10000, true, "a.mp3"),
                        clip(2000, 0, 500, 500, 2000, false, "b.mp3"), item(0, 0, 0, 499)};
+        const QStringList delays{"delay a.mp3 3500", "delay b.mp3 16500"};
+        const QString silence =
+            "ffmpeg -f lavfi -i aevalsrc=0 -t 25 -q:a 9 -ac 2 -acodec libmp3lame /w/t1.mp3";
+        auto mixClips = [](const QString& base, const QString& mix) {
+            return "sox -m -v 1 " + base + " -v 1 " + work("late-a.mp3") + " -v 1 "
+                   + work("late-b.mp3") + " " + mix;
+        };
+        auto join = [](const QString& sound, const QString& joined) {
+            return "ffmpeg -y -i /raw.mp4 -i " + sound + " -c copy -map 0:0 -map 1:0 " + joined;
+        };
         QTest::newRow("clips only, over silence of the video's length; cut at 19 s")
             << clips << 0.0 << ""
-            << QStringList{"delay a.mp3 3500", "delay b.mp3 16500",
-                           "ffmpeg -f lavfi -i aevalsrc=0 -t 25 -q:a 9 -ac 2 -acodec libmp3lame /w/t1.mp3",
-                           "sox -m -v 1 /w/t1.mp3 -v 1 " + work("late-a.mp3") + " -v 1 "
-                               + work("late-b.mp3") + " /w/t2.mp3",
-                           "ffmpeg -y -i /raw.mp4 -i /w/t2.mp3 -c copy -map 0:0 -map 1:0 /w/t3.mp4"}
+            << delays + QStringList{silence, mixClips("/w/t1.mp3", "/w/t2.mp3"),
+                                    join("/w/t2.mp3", "/w/t3.mp4")}
+                   + cutTo("/w/t3.mp4", 19, "/w/t4.mp4");
+        QTest::newRow("a failed clip mix keeps the base sound without the clips")
+            << clips << 0.0 << "sox FAIL formats: can't open input file"
+            << delays + QStringList{silence, mixClips("/w/t1.mp3", "/w/t2.mp3"),
+                                    join("/w/t1.mp3", "/w/t3.mp4")}
                    + cutTo("/w/t3.mp4", 19, "/w/t4.mp4");
 
         MergeSnapshot missing = clips;
         missing.items[0].audioTrackFile = "silent.mp3";
         QTest::newRow("a clip without sound is left out, the other keeps its sound")
             << missing << 0.0 << ""
-            << QStringList{"delay b.mp3 16500",
-                           "ffmpeg -f lavfi -i aevalsrc=0 -t 25 -q:a 9 -ac 2 -acodec libmp3lame /w/t1.mp3",
+            << QStringList{"delay b.mp3 16500", silence,
                            "sox -m -v 1 /w/t1.mp3 -v 1 " + work("late-b.mp3") + " /w/t2.mp3",
-                           "ffmpeg -y -i /raw.mp4 -i /w/t2.mp3 -c copy -map 0:0 -map 1:0 /w/t3.mp4"}
+                           join("/w/t2.mp3", "/w/t3.mp4")}
                    + cutTo("/w/t3.mp4", 19, "/w/t4.mp4");
 
         MergeSnapshot everything = clips;
@@ -193,12 +204,10 @@ private slots:
         everything.voiceOverFile = "v.mp3";
         QTest::newRow("music, voice-over and clips together")
             << everything << 10000.0 << ""
-            << QStringList{"delay a.mp3 3500", "delay b.mp3 16500",
-                           "copy " + work("m.mp3") + " /w/t2.mp3",
-                           "sox -m -v 0.5 /w/t2.mp3 -v 1 " + work("v.mp3") + " /w/t1.mp3",
-                           "sox -m -v 1 /w/t1.mp3 -v 1 " + work("late-a.mp3") + " -v 1 "
-                               + work("late-b.mp3") + " /w/t3.mp3",
-                           "ffmpeg -y -i /raw.mp4 -i /w/t3.mp3 -c copy -map 0:0 -map 1:0 /w/t4.mp4"}
+            << delays
+                   + QStringList{"copy " + work("m.mp3") + " /w/t2.mp3",
+                                 "sox -m -v 0.5 /w/t2.mp3 -v 1 " + work("v.mp3") + " /w/t1.mp3",
+                                 mixClips("/w/t1.mp3", "/w/t3.mp3"), join("/w/t3.mp3", "/w/t4.mp4")}
                    + cutTo("/w/t4.mp4", 19, "/w/t5.mp4");
 
         MergeSnapshot voiceAndClips = clips;
@@ -206,20 +215,9 @@ private slots:
         voiceAndClips.voiceOverVolume = 30;
         QTest::newRow("voice-over and clips: the clips over the voice-over as it is")
             << voiceAndClips << 0.0 << ""
-            << QStringList{"delay a.mp3 3500", "delay b.mp3 16500",
-                           "copy " + work("v.mp3") + " /w/t1.mp3",
-                           "sox -m -v 1 /w/t1.mp3 -v 1 " + work("late-a.mp3") + " -v 1 "
-                               + work("late-b.mp3") + " /w/t2.mp3",
-                           "ffmpeg -y -i /raw.mp4 -i /w/t2.mp3 -c copy -map 0:0 -map 1:0 /w/t3.mp4"}
-                   + cutTo("/w/t3.mp4", 19, "/w/t4.mp4");
-
-        QTest::newRow("a failed clip mix keeps the base sound without the clips")
-            << clips << 0.0 << "sox FAIL formats: can't open input file"
-            << QStringList{"delay a.mp3 3500", "delay b.mp3 16500",
-                           "ffmpeg -f lavfi -i aevalsrc=0 -t 25 -q:a 9 -ac 2 -acodec libmp3lame /w/t1.mp3",
-                           "sox -m -v 1 /w/t1.mp3 -v 1 " + work("late-a.mp3") + " -v 1 "
-                               + work("late-b.mp3") + " /w/t2.mp3",
-                           "ffmpeg -y -i /raw.mp4 -i /w/t1.mp3 -c copy -map 0:0 -map 1:0 /w/t3.mp4"}
+            << delays
+                   + QStringList{"copy " + work("v.mp3") + " /w/t1.mp3",
+                                 mixClips("/w/t1.mp3", "/w/t2.mp3"), join("/w/t2.mp3", "/w/t3.mp4")}
                    + cutTo("/w/t3.mp4", 19, "/w/t4.mp4");
 
         QStringList longer = looped;
