@@ -14,7 +14,7 @@
 #include "videoitem.h"
 
 #include <QDebug>
-#include <QFileInfo>
+#include <QEventLoop>
 #include <QFutureWatcher>
 #include <QProgressDialog>
 #include <QtConcurrent>
@@ -27,6 +27,8 @@ ProjectManager::ProjectManager()
 
 ProjectManager::~ProjectManager()
 {
+    // The merge calls back into this object from its pool thread.
+    mergeFuture.waitForFinished();
     delete timeline;
 }
 
@@ -37,6 +39,8 @@ QString ProjectManager::slideInfo(int index) const
 
 void ProjectManager::initNewProject()
 {
+    // A merge never runs on a cleared working folder.
+    waitForMerge();
     ProjectSettings::resetCanvasDefaults();
     musicFile.clear();
     voiceOverFile.clear();
@@ -281,16 +285,25 @@ void ProjectManager::OnPreviewProjectFromItem(BaseItem* item)
 
 void ProjectManager::OnPreviewTimeout()
 {
+    // A slide deleted while it played ends the playback as the last one would.
+    const int playing = slides.indexOf(playingSlide.data());
+    if (playing < 0) {
+        endPlayback();
+        return;
+    }
+    previewSlideIndex = playing;
     previewElapsed += kFrameMs;
     int t = previewElapsed + previewStartOffset;
-    if (t >= currentSlideDuration) {
-        if (previewSlideIndex < slides.size() - 1) {
-            showNextSlide();
-            t = 0;
-        } else if (previewSlideIndex == slides.size() - 1) {
+    // The film's clock is the project's: a slide that ends between two ticks
+    // hands the time left over to the next one, so that frame n shows project
+    // time n x 40 ms and the film lasts as long as the sound laid under it.
+    while (t >= currentSlideDuration) {
+        if (previewSlideIndex >= slides.size() - 1) {
             endPlayback();
             return;
         }
+        t -= currentSlideDuration;
+        showNextSlide(t);
     }
     qDebug() << "timer val " << t;
     if (projectPane)
@@ -329,6 +342,7 @@ void ProjectManager::startPlayback(int slideIndex, int startOffset)
     previewElapsed = 0;
     previewSlideIndex = slideIndex;
     Slide* slide = slides[slideIndex];
+    playingSlide = slide;
     slide->setSelected(true);
     currentSlideDuration = slide->duration;
     if (projectPane) {
@@ -373,12 +387,13 @@ void ProjectManager::stopSoundPlayers()
     voiceOverPlayer.stopPlayback();
 }
 
-void ProjectManager::showNextSlide()
+void ProjectManager::showNextSlide(int time)
 {
     previewStartOffset = 0;
-    previewElapsed = 0;
+    previewElapsed = time;
     ++previewSlideIndex;
     Slide* next = slides[previewSlideIndex];
+    playingSlide = next;
     currentSlideDuration = next->duration;
     qDebug() << "Slide changed: " << previewSlideIndex << currentSlideDuration;
     next->selected = true;
@@ -402,6 +417,17 @@ void ProjectManager::endPlayback()
 
 void ProjectManager::OnExportProject()
 {
+    // Two merges never write one file.
+    waitForMerge();
+    updateAllTimings();
+    // The film is cut to whole seconds, and ffmpeg takes a cut of 0 for no
+    // cut at all: the film would run as long as its music.
+    if (projectTimeBefore(slides.size()) < 1000) {
+        Prompts::warning(projectPane, "Export Project",
+                         "The project is shorter than one second: there is nothing to export.");
+        emit cancelExport();
+        return;
+    }
     ProjectSettings::m_currentMode = MODE_EXPORT;
     if (projectPane && projectPane->initExport(projectFilePath))
         OnPreviewProject(true);
@@ -430,33 +456,59 @@ void ProjectManager::OnFinishExport(QString rawVideo, QString exportPath)
     const MergeSnapshot snapshot = mergeSnapshot();
     exportOutputPath = exportPath;
 
-    QFutureWatcher<void> watcher;
-    connect(&watcher, &QFutureWatcher<void>::finished, progressDialog, &QProgressDialog::reset);
-    connect(&watcher, &QFutureWatcher<void>::finished, this, &ProjectManager::OnMergeSoundFinished);
-    connect(progressDialog, &QProgressDialog::canceled, &watcher, &QFutureWatcher<void>::cancel);
-    connect(&watcher, &QFutureWatcher<void>::progressRangeChanged, progressDialog,
+    QFutureWatcher<bool> watcher;
+    connect(&watcher, &QFutureWatcher<bool>::finished, progressDialog, &QProgressDialog::reset);
+    connect(&watcher, &QFutureWatcher<bool>::finished, this, &ProjectManager::OnMergeSoundFinished);
+    // Cancel only ends the wait: cancelling the future as well would drop a
+    // merge that the pool has not started yet, and its film with it.
+    connect(&watcher, &QFutureWatcher<bool>::progressRangeChanged, progressDialog,
             &QProgressDialog::setRange);
-    connect(&watcher, &QFutureWatcher<void>::progressValueChanged, progressDialog,
+    connect(&watcher, &QFutureWatcher<bool>::progressValueChanged, progressDialog,
             &QProgressDialog::setValue);
-    watcher.setFuture(QtConcurrent::run([this, rawVideo, exportPath, snapshot]() {
-        OnMergeSound(rawVideo, exportPath, snapshot);
-    }));
+    mergeFuture = QtConcurrent::run([this, rawVideo, exportPath, snapshot]() {
+        return OnMergeSound(rawVideo, exportPath, snapshot);
+    });
+    watcher.setFuture(mergeFuture);
     progressDialog->exec();
     // After a cancel the merge runs on and writes its file, but nothing may
-    // answer for it any more: the watcher still reports a cancelled future.
+    // answer for it any more.
     watcher.disconnect();
 }
 
-void ProjectManager::OnMergeSound(QString rawVideo, QString exportPath, MergeSnapshot snapshot)
+bool ProjectManager::OnMergeSound(QString rawVideo, QString exportPath, MergeSnapshot snapshot)
 {
     MergeTools tools;
-    SoundMerge::merge(snapshot, rawVideo, exportPath, tools);
+    return SoundMerge::merge(snapshot, rawVideo, exportPath, tools);
+}
+
+void ProjectManager::waitForMerge()
+{
+    if (mergeFuture.isFinished())
+        return;
+    QProgressDialog dialog;
+    dialog.setWindowTitle("Exporting...");
+    dialog.setLabelText("Finishing the last export");
+    dialog.setCancelButton(nullptr);
+    dialog.setRange(0, 0);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    // An event loop rather than a blocked thread: the windows keep painting,
+    // and closing the dialog does not end the wait.
+    QEventLoop loop;
+    QFutureWatcher<bool> watcher;
+    connect(&watcher, &QFutureWatcher<bool>::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(mergeFuture);
+    dialog.show();
+    if (!mergeFuture.isFinished())
+        loop.exec();
 }
 
 void ProjectManager::OnMergeSoundFinished()
 {
-    // Judged by what was written: ffmpeg's own verdict is not read.
-    if (QFileInfo(exportOutputPath).size() > 0) {
+    // Only a film that this merge wrote counts: ffmpeg's own verdict is not
+    // read, and an older file of the same name may still be in place.
+    const bool written =
+        mergeFuture.isFinished() && mergeFuture.resultCount() > 0 && mergeFuture.result();
+    if (written) {
         if (Prompts::question(projectPane, "File generated",
                               "File has been generated. Do you want to open it?",
                               QMessageBox::Yes | QMessageBox::No)
@@ -477,6 +529,10 @@ void ProjectManager::OnSaveProject() {}
 
 void ProjectManager::OnSaveAsProject() {}
 
-void ProjectManager::OnOpenProject() {}
+void ProjectManager::OnOpenProject()
+{
+    // Opening empties the working folder that a running merge still reads.
+    waitForMerge();
+}
 
 void ProjectManager::OnCloseSCB() {}

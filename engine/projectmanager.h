@@ -4,8 +4,10 @@
 #include "soundmerge.h"
 #include "soundplayerthread.h"
 
+#include <QFuture>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 
@@ -42,6 +44,11 @@ public:
     // "Slide n of m" for the slide at this index.
     QString slideInfo(int index) const;
 
+    // Returns once the last export's merge has ended; one that a cancel left
+    // running is waited for behind a window that says so. Whatever clears the
+    // working folder or starts another merge calls this first.
+    void waitForMerge();
+
     int previewStartOffset = 0;
     int previewElapsed = 0;
     bool musicRepeat = false;
@@ -61,6 +68,8 @@ public:
     SoundPlayerThread voiceOverPlayer;
     TimelineSync* timeline = nullptr;
     QProgressDialog* progressDialog = nullptr;
+    // The last export's merge; its result tells whether it wrote the film.
+    QFuture<bool> mergeFuture;
 
 signals:
     void previewProject(BaseItem* item);
@@ -92,7 +101,8 @@ public slots:
     void OnPreviewTimeout();
 
     void OnExportProject();
-    void OnMergeSound(QString rawVideo, QString exportPath, MergeSnapshot snapshot);
+    // Runs on a pool thread; true when it wrote the output file.
+    virtual bool OnMergeSound(QString rawVideo, QString exportPath, MergeSnapshot snapshot);
     void OnMergeSoundFinished();
 
     void OnSaveProject();
@@ -112,8 +122,11 @@ private:
     void startPreviewTimer();
     void startSoundPlayers(int position);
     void stopSoundPlayers();
-    void showNextSlide();
+    void showNextSlide(int time);
     void endPlayback();
+
+    // The slide the clock is playing; null once it has been deleted.
+    QPointer<Slide> playingSlide;
 };
 
 #endif // PROJECTMANAGER_H

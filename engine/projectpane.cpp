@@ -53,9 +53,18 @@ void ProjectPane::showSlide(Slide* slide)
 void ProjectPane::renderPreview(double ms)
 {
     currentTime = ms;
-    frameRequested = true;
+    if (ProjectSettings::m_currentMode != MODE_EXPORT || !videoEncoder) {
+        repaint();
+        return;
+    }
+    // The film gets every frame the clock asks for, whether or not the window
+    // is on screen: a hidden or minimised widget is never painted.
+    composeFrame();
+    recordFrame(frameBuffer);
+    // Shown as composed, not composed twice.
+    frameComposed = true;
     repaint();
-    frameRequested = false;
+    frameComposed = false;
 }
 
 bool ProjectPane::initExport(QString projectPath)
@@ -157,10 +166,10 @@ void ProjectPane::OnTextEdited(TextItem*) {}
 
 // --- Painting ---------------------------------------------------------------
 //
-// Every paint composes the whole widget in frameBuffer, cuts the export frame
-// from it when the clock asked for one, and shows it. In preview and export
-// the frames follow each other in time, and most of a frame is what the frame
-// before showed: the items that have come to rest and the strokes already
+// Every frame is composed whole in frameBuffer, cut for the film when the
+// export clock asked for it, and shown. In preview and export the frames
+// follow each other in time, and most of a frame is what the frame before
+// showed: the items that have come to rest and the strokes already
 // drawn of the item that is being drawn. That part is kept in `kept` and
 // grown stroke by stroke, drawn with the same painter settings and transform
 // as a whole paint would use, so its pixels are those of a whole paint; only
@@ -287,8 +296,8 @@ void ProjectPane::setFrameCacheEnabled(bool enabled)
 
 void ProjectPane::paintEvent(QPaintEvent*)
 {
-    composeFrame();
-    recordFrame(frameBuffer);
+    if (!frameComposed)
+        composeFrame();
     QPainter painter(this);
     painter.setRenderHints(kHints);
     painter.drawImage(QPoint(0, 0), frameBuffer);
@@ -604,9 +613,6 @@ const QImage& ProjectPane::backgroundPicture()
 
 void ProjectPane::recordFrame(const QImage& frame)
 {
-    if (!frameRequested || ProjectSettings::m_currentMode != MODE_EXPORT || !videoEncoder)
-        return;
-    frameRequested = false;
     qDebug() << "Export frame" << currentTime;
     // The film holds the canvas rectangle alone, at exactly the canvas size,
     // even where the widget is too small to show all of it.

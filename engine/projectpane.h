@@ -143,11 +143,12 @@ private:
     const QImage& backgroundPicture();
 
     // Export hand-over: the frame of one clock request goes to the encoder.
+    // Only renderPreview records; other paints (the window system, a resize,
+    // a slide being shown) add no frame to the film.
     void recordFrame(const QImage& frame);
 
-    // Set only while renderPreview repaints: other paints (the window
-    // system, a resize, a slide being shown) add no frame to the film.
-    bool frameRequested = false;
+    // Set while renderPreview shows the frame it has just composed.
+    bool frameComposed = false;
     // Reused for every frame of an export.
     QImage exportFrame;
     // The widget's picture, composed before it is shown and cut for export.

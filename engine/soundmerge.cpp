@@ -41,6 +41,13 @@ QString MergeTools::ffmpeg(const QStringList& args) { return Utils::executeSyncF
 QString MergeTools::sox(const QStringList& args) { return Utils::executeSyncSOX(args); }
 bool MergeTools::copy(const QString& from, const QString& to) { return QFile::copy(from, to); }
 bool MergeTools::hasContent(const QString& path) { return QFileInfo(path).size() > 0; }
+bool MergeTools::replace(const QString& from, const QString& to)
+{
+    if (QFileInfo::exists(to) && !QFile::remove(to))
+        return false;
+    // Copies when the two lie on different file systems.
+    return QFile::rename(from, to);
+}
 
 QString SoundMerge::workPath(const QString& bareName)
 {
@@ -127,7 +134,20 @@ QStringList SoundMerge::listT(int projectMs, const QString& input, const QString
             "-strict", "experimental", output};
 }
 
-void SoundMerge::merge(const MergeSnapshot& snapshot, const QString& rawVideo,
+bool SoundMerge::cut(const MergeSnapshot& snapshot, const QString& input,
+                     const QString& outputPath, MergeTools& tools)
+{
+    // Cut into a working file first: the output is replaced only by a whole
+    // film, a failed merge leaves an older file of that name as it was, and
+    // that file never passes for this export's.
+    const QString suffix = QFileInfo(outputPath).suffix();
+    const QString film = tools.tempFile(suffix.isEmpty() ? QString(".mp4") : "." + suffix);
+    tools.ffmpeg(listT(projectLength(snapshot.items), input, film));
+    qDebug() << "Do Merge Sound finished slot manager";
+    return tools.hasContent(film) && tools.replace(film, outputPath);
+}
+
+bool SoundMerge::merge(const MergeSnapshot& snapshot, const QString& rawVideo,
                        const QString& outputPath, MergeTools& tools)
 {
     const bool hasMusic = !snapshot.musicFile.isEmpty();
@@ -149,11 +169,8 @@ void SoundMerge::merge(const MergeSnapshot& snapshot, const QString& rawVideo,
             clipTracks << delayed;
     }
 
-    if (!hasMusic && !hasVoice && clipTracks.isEmpty()) {
-        tools.ffmpeg(listT(projectLength(snapshot.items), rawVideo, outputPath));
-        qDebug() << "Do Merge Sound finished slot manager";
-        return;
-    }
+    if (!hasMusic && !hasVoice && clipTracks.isEmpty())
+        return cut(snapshot, rawVideo, outputPath, tools);
 
     if (hasMusic) {
         const QString musicCopy = tools.tempFile(".mp3");
@@ -188,6 +205,5 @@ void SoundMerge::merge(const MergeSnapshot& snapshot, const QString& rawVideo,
 
     const QString joined = tools.tempFile(".mp4");
     tools.ffmpeg(listJ(rawVideo, mixed, joined));
-    tools.ffmpeg(listT(projectLength(snapshot.items), joined, outputPath));
-    qDebug() << "Do Merge Sound finished slot manager";
+    return cut(snapshot, joined, outputPath, tools);
 }

@@ -51,6 +51,8 @@ public:
     virtual bool copy(const QString& from, const QString& to);
     // A file that exists and holds something.
     virtual bool hasContent(const QString& path);
+    // Puts the file in place of the target, which it replaces.
+    virtual bool replace(const QString& from, const QString& to);
 };
 
 // Builds the film's sound from music, voice-over and clip tracks, joins it to
@@ -78,10 +80,15 @@ public:
     static QStringList listJ(const QString& raw, const QString& mixed, const QString& joined);
     static QStringList listT(int projectMs, const QString& input, const QString& output);
 
-    static void merge(const MergeSnapshot& snapshot, const QString& rawVideo,
+    // True when it wrote the output file.
+    static bool merge(const MergeSnapshot& snapshot, const QString& rawVideo,
                       const QString& outputPath, MergeTools& tools);
 
     static QString workPath(const QString& bareName);
+
+private:
+    static bool cut(const MergeSnapshot& snapshot, const QString& input,
+                    const QString& outputPath, MergeTools& tools);
 };
 
 #endif // SOUNDMERGE_H

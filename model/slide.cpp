@@ -185,19 +185,28 @@ void Slide::OpenProperties()
     propertiesWindow->show();
 }
 
+// The slides keep still while the clock plays them: their commands act in
+// edit mode only, like the window's shortcuts.
+bool Slide::canEdit()
+{
+    return ProjectSettings::m_currentMode == MODE_EDIT;
+}
+
 void Slide::OnMoveSlideUp()
 {
-    emit moveSlideUp(this);
+    if (canEdit())
+        emit moveSlideUp(this);
 }
 
 void Slide::OnMoveSlideDown()
 {
-    emit moveSlideDown(this);
+    if (canEdit())
+        emit moveSlideDown(this);
 }
 
 void Slide::OnDeleteSlide()
 {
-    if (Prompts::question(this, "Remove slide?", "Remove slide?") == QMessageBox::Yes)
+    if (canEdit() && Prompts::question(this, "Remove slide?", "Remove slide?") == QMessageBox::Yes)
         emit deleteSlide(this);
 }
 
@@ -241,6 +250,8 @@ void Slide::paintEvent(QPaintEvent*)
 
 void Slide::contextMenuEvent(QContextMenuEvent* event)
 {
+    for (QAction* action : {orderUpAction, orderDownAction, deleteAction})
+        action->setEnabled(canEdit());
     contextMenu.popup(event->globalPos());
 }
 

@@ -78,6 +78,7 @@ protected:
 
 private:
     void showOnCanvas();
+    static bool canEdit();
 };
 
 // A window that only knows its slide; nothing opens it yet.

@@ -9,9 +9,37 @@
 #include "slidescontainer.h"
 #include "utils.h"
 
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QtConcurrent>
 #include <QtTest>
+
+#include <atomic>
+
+namespace {
+
+// The controller with a merge that can be held back until the test lets it go.
+class GatedManager : public ProjectManager
+{
+public:
+    bool OnMergeSound(QString rawVideo, QString exportPath, MergeSnapshot snapshot) override
+    {
+        if (gated)
+            gate.acquire();
+        const bool wrote = ProjectManager::OnMergeSound(rawVideo, exportPath, snapshot);
+        merged = true;
+        return wrote;
+    }
+
+    std::atomic<bool> gated{false};
+    std::atomic<bool> merged{false};
+    QSemaphore gate;
+};
+
+} // namespace
 
 // The canvas's side of an export: the output file question, the raw film,
 // and what Stop leaves behind.
@@ -21,8 +49,39 @@ class TestExport : public QObject
 
     ProjectPane pane;
     SlidesContainer container;
-    ProjectManager pm;
+    GatedManager pm;
     QTemporaryDir dir;
+
+    // A new project of slides lasting the given times; none gives one empty slide.
+    void buildProject(const QList<int>& durations)
+    {
+        pm.initNewProject();
+        if (durations.isEmpty())
+            pm.addNewSlide();
+        for (int duration : durations) {
+            auto* item = new ImageItem();
+            item->drawingtime = duration;
+            pm.addNewSlide()->addItem(item);
+        }
+    }
+
+    // Plays the export to its end by hand, the merge included.
+    void tickToEnd()
+    {
+        while (pm.previewTimer.isActive())
+            pm.OnPreviewTimeout();
+    }
+
+    // Cancels the "Exporting..." window as soon as it waits.
+    void cancelTheMergeWindow()
+    {
+        QTimer::singleShot(0, &pm, [this]() {
+            QVERIFY(pm.progressDialog && pm.progressDialog->isVisible());
+            auto* cancel = pm.progressDialog->findChild<QPushButton*>();
+            QVERIFY(cancel);
+            cancel->click();
+        });
+    }
 
     Slide* addSlide(int drawingTime)
     {
@@ -48,8 +107,21 @@ private slots:
     void init()
     {
         ProjectSettings::m_currentMode = MODE_EDIT;
+        ProjectSettings::resetCanvasDefaults();
+        pane.show();
         pm.initNewProject();
         addSlide(1000);
+    }
+
+    void cleanup()
+    {
+        // Nothing of a test may go on into the next.
+        pm.gate.release(1000);
+        pm.mergeFuture.waitForFinished();
+        pm.gated = false;
+        pm.gate.tryAcquire(pm.gate.available());
+        pane.disconnect(&pm);
+        pane.disconnect(this);
     }
 
     void outputQuestion_data()
@@ -185,9 +257,34 @@ private slots:
         QVERIFY(TestMedia::maxAmplitude(sound) > 0.05);
     }
 
-    void recordedFilmHasOneFramePerTick()
+    void recordedFilm_data()
+    {
+        QTest::addColumn<QList<int>>("durations");
+        QTest::addColumn<QSize>("canvas");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<int>("frames");
+        QList<int> twenty;
+        for (int i = 0; i < 20; ++i)
+            twenty << 1010;
+        QTest::newRow("one slide of 2000 ms") << QList<int>{2000} << QSize(640, 480) << true << 50;
+        QTest::newRow("twenty slides of 1010 ms: 20.2 s, as long as the sound")
+            << twenty << QSize(160, 120) << true << 505;
+        QTest::newRow("canvas hidden: every frame all the same")
+            << QList<int>{2000} << QSize(640, 480) << false << 50;
+    }
+
+    void recordedFilm()
     {
         // Recording only, without the sound merge: the raw film the clock made.
+        QFETCH(QList<int>, durations);
+        QFETCH(QSize, canvas);
+        QFETCH(bool, shown);
+        QFETCH(int, frames);
+        buildProject(durations);
+        ProjectSettings::nCanvasWidth = canvas.width();
+        ProjectSettings::nCanvasHeight = canvas.height();
+        ProjectSettings::bgColor = "#2050C0";
+        pane.setVisible(shown);
         FakePrompts prompts;
         prompts.fileAnswers << dir.filePath("film.mp4");
         QString raw;
@@ -198,12 +295,129 @@ private slots:
         ProjectSettings::m_currentMode = MODE_EXPORT;
         QVERIFY(pane.initExport(QString()));
         pm.OnPreviewProject(true);
-        while (pm.previewTimer.isActive())
-            pm.OnPreviewTimeout();
+        tickToEnd();
         QVERIFY(!raw.isEmpty());
-        // 2000 ms of slide at 25 frames per second.
-        QCOMPARE(TestMedia::probeDuration(raw + ".kept.mp4"), 2.0);
-        pane.disconnect(this);
+        const QString film = raw + ".kept.mp4";
+        QCOMPARE(TestMedia::probeDuration(film), frames / 25.0);
+        if (shown)
+            return;
+        // Frames recorded unseen hold the canvas all the same.
+        const QString still = dir.filePath("still.png");
+        QVERIFY(TestMedia::runFfmpeg({"-i", film, "-frames:v", "1", still}));
+        const QImage image(still);
+        QCOMPARE(image.size(), canvas);
+        const QColor centre = image.pixelColor(canvas.width() / 2, canvas.height() / 2);
+        QVERIFY2(qAbs(centre.red() - 0x20) < 12 && qAbs(centre.green() - 0x50) < 12
+                     && qAbs(centre.blue() - 0xC0) < 12,
+                 qPrintable(centre.name()));
+    }
+
+    void shortProjectIsNotExported_data()
+    {
+        QTest::addColumn<QList<int>>("durations");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("an empty project") << QList<int>{} << true;
+        QTest::newRow("999 ms over two slides") << QList<int>{500, 499} << true;
+        QTest::newRow("one second is enough") << QList<int>{1000} << false;
+    }
+
+    void shortProjectIsNotExported()
+    {
+        QFETCH(QList<int>, durations);
+        QFETCH(bool, refused);
+        buildProject(durations);
+        FakePrompts prompts;
+        QSignalSpy cancelled(&pm, &ProjectManager::cancelExport);
+        pm.OnExportProject();
+        QCOMPARE(cancelled.count(), 1);
+        QCOMPARE(prompts.count("file"), refused ? 0 : 1);
+        QCOMPARE(prompts.count("warning"), refused ? 1 : 0);
+        if (refused) {
+            QCOMPARE(prompts.asked.first().title, QString("Export Project"));
+            QCOMPARE(prompts.asked.first().text,
+                     QString("The project is shorter than one second: there is nothing to export."));
+            QCOMPARE(ProjectSettings::m_currentMode, int(MODE_EDIT));
+        }
+        QVERIFY(!pane.videoEncoder);
+        QVERIFY(!pm.previewTimer.isActive());
+        QCOMPARE(QDir(TEMP_WORK_PATH).entryList(QDir::Files), QStringList());
+    }
+
+    void cancelledMergeStillWritesTheFilm_data()
+    {
+        QTest::addColumn<bool>("poolBusy");
+        QTest::newRow("cancelled while the merge runs") << false;
+        QTest::newRow("cancelled before the pool has started it") << true;
+    }
+
+    void cancelledMergeStillWritesTheFilm()
+    {
+        QFETCH(bool, poolBusy);
+        FakePrompts prompts;
+        const QString output = dir.filePath("cancelled.mp4");
+        QFile::remove(output);
+        prompts.fileAnswers << output;
+        connect(&pane, &ProjectPane::finishExport, &pm, &ProjectManager::OnFinishExport);
+        QSignalSpy finished(&pm, &ProjectManager::previewFinished);
+        pm.OnExportProject();
+        // Every thread of the pool busy: the merge waits in its queue until
+        // the window has been cancelled.
+        QSemaphore hold;
+        const int threads = poolBusy ? QThreadPool::globalInstance()->maxThreadCount() : 0;
+        for (int i = 0; i < threads; ++i)
+            QtConcurrent::run([&hold]() { hold.acquire(); });
+        cancelTheMergeWindow();
+        tickToEnd();
+        hold.release(threads);
+        QThreadPool::globalInstance()->waitForDone();
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(ProjectSettings::m_currentMode, int(MODE_EDIT));
+        // The window only stops waiting: the merge runs on and writes the
+        // film, but nothing answers for it.
+        pm.mergeFuture.waitForFinished();
+        QCoreApplication::processEvents();
+        QVERIFY(prompts.asked.size() == 1 && prompts.asked.first().kind == "file");
+        QCOMPARE(TestMedia::probeDuration(output), 2.0);
+        // The window waits for the next export.
+        QVERIFY(pm.progressDialog);
+    }
+
+    void aCancelledMergeIsWaitedFor_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("New Project") << "new";
+        QTest::newRow("Open") << "open";
+        QTest::newRow("the next Export") << "export";
+    }
+
+    void aCancelledMergeIsWaitedFor()
+    {
+        QFETCH(QString, action);
+        FakePrompts prompts;
+        const QString output = dir.filePath("waited for.mp4");
+        QFile::remove(output);
+        prompts.fileAnswers << output << "";
+        connect(&pane, &ProjectPane::finishExport, &pm, &ProjectManager::OnFinishExport);
+        pm.gated = true;
+        pm.merged = false;
+        pm.OnExportProject();
+        cancelTheMergeWindow();
+        tickToEnd();
+        QVERIFY(!pm.merged);
+
+        // The merge is let go only once the action waits for it with the
+        // event loop turning; an action that does not wait finds it unfinished.
+        QTimer::singleShot(0, &pm, [this]() { pm.gate.release(); });
+        if (action == "new")
+            pm.initNewProject();
+        else if (action == "open")
+            pm.OnOpenProject();
+        else
+            pm.OnExportProject();
+        QVERIFY(pm.merged);
+        QCOMPARE(prompts.count("file"), action == "export" ? 2 : 1);
+        // It read a working folder still whole.
+        QVERIFY(QFileInfo(output).size() > 0);
     }
 };
 

@@ -7,8 +7,11 @@
 #include "utils.h"
 #include "videoitem.h"
 
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 // The main window with its controller: slides added, deleted and moved, the
@@ -161,6 +164,112 @@ private slots:
         emit s.at(1)->moveSlideDown(s.at(1));
         QCOMPARE(pm().slides, s);
         QCOMPARE(columnOrder(), s);
+    }
+
+    void slideMenuActsOnlyInEditMode_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("Delete in edit mode asks and deletes") << int(MODE_EDIT) << "Delete";
+        QTest::newRow("Order Up in edit mode") << int(MODE_EDIT) << "Order Up";
+        QTest::newRow("Delete during an export does nothing") << int(MODE_EXPORT) << "Delete";
+        QTest::newRow("Delete during a preview does nothing") << int(MODE_PREVIEW) << "Delete";
+        QTest::newRow("Order Up during an export does nothing") << int(MODE_EXPORT) << "Order Up";
+        QTest::newRow("Order Down during a preview does nothing") << int(MODE_PREVIEW) << "Order Down";
+    }
+
+    void slideMenuActsOnlyInEditMode()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, entry);
+        addSlides(3);
+        const QList<Slide*> before = pm().slides;
+        Slide* middle = before.at(1);
+        ProjectSettings::m_currentMode = mode;
+
+        // The menu shows what it will do.
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10),
+                                middle->mapToGlobal(QPoint(10, 10)));
+        QApplication::sendEvent(middle, &event);
+        QAction* action = nullptr;
+        for (QAction* a : middle->contextMenu.actions()) {
+            if (a->text() == entry)
+                action = a;
+        }
+        QVERIFY(action);
+        QCOMPARE(action->isEnabled(), mode == MODE_EDIT);
+        middle->contextMenu.close();
+
+        FakePrompts prompts;
+        prompts.buttonAnswers << QMessageBox::Yes;
+        action->trigger();
+        ProjectSettings::m_currentMode = MODE_EDIT;
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (mode != MODE_EDIT) {
+            QCOMPARE(prompts.asked.size(), 0);
+            QCOMPARE(pm().slides, before);
+        } else if (entry == "Delete") {
+            QCOMPARE(prompts.count("question"), 1);
+            QCOMPARE(pm().slides, (QList<Slide*>{before.at(0), before.at(2)}));
+        } else {
+            QCOMPARE(pm().slides, (QList<Slide*>{before.at(1), before.at(0), before.at(2)}));
+        }
+        QCOMPARE(columnOrder(), pm().slides);
+    }
+
+    void controllerAndCanvasSignalsReachTheirReceivers_data()
+    {
+        QTest::addColumn<QString>("signal");
+        QTest::newRow("cancelExport: the toolbar goes idle") << "cancelExport";
+        QTest::newRow("previewFinished: the toolbar goes idle") << "previewFinished";
+        QTest::newRow("previewTimeout: the status bar shows the time") << "previewTimeout";
+        QTest::newRow("resetCanvas: the canvas takes the canvas size") << "resetCanvas";
+        QTest::newRow("finishExport: the controller merges") << "finishExport";
+    }
+
+    void controllerAndCanvasSignalsReachTheirReceivers()
+    {
+        QFETCH(QString, signal);
+        ToolbarPane& toolbar = window->toolbar;
+        // A preview started from the toolbar, its clock held still.
+        toolbar.previewButton->click();
+        pm().previewTimer.stop();
+        QVERIFY(toolbar.isPreviewing);
+        QVERIFY(!toolbar.newButton->isEnabled());
+
+        FakePrompts prompts;
+        QTemporaryDir dir;
+        if (signal == "cancelExport" || signal == "previewFinished") {
+            if (signal == "cancelExport")
+                emit pm().cancelExport();
+            else
+                emit pm().previewFinished();
+            QVERIFY(!toolbar.isPreviewing);
+            QVERIFY(toolbar.newButton->isEnabled());
+            QCOMPARE(toolbar.previewButton->text(), QString("Preview"));
+            QCOMPARE(ProjectSettings::m_currentMode, int(MODE_EDIT));
+            return;
+        }
+        toolbar.previewButton->click();
+        if (signal == "previewTimeout") {
+            emit pm().previewTimeout(1240, 4000);
+            QVERIFY2(window->statusbar.statusInfoLabel.text().contains("1.24 / 4.00 sec"),
+                     qPrintable(window->statusbar.statusInfoLabel.text()));
+        } else if (signal == "resetCanvas") {
+            ProjectSettings::nCanvasWidth = 1920;
+            ProjectSettings::nCanvasHeight = 1080;
+            emit pm().resetCanvas();
+            QCOMPARE(window->projectPane.size(), QSize(1940, 1100));
+            ProjectSettings::resetCanvasDefaults();
+        } else {
+            const QString output = dir.filePath("film.mp4");
+            emit window->projectPane.finishExport(TEMP_WORK_PATH + "no film.mp4", output);
+            QCOMPARE(pm().exportOutputPath, output);
+            // Nothing could be merged from a missing film: the closing box says so.
+            QCOMPARE(prompts.count("warning"), 1);
+            QCOMPARE(prompts.count("question"), 0);
+            QVERIFY(!pm().progressDialog);
+        }
     }
 
     void itemsLandOnTheActiveSlide()

@@ -1,3 +1,4 @@
+#include "fakeprompts.h"
 #include "imageitem.h"
 #include "media.h"
 #include "projectmanager.h"
@@ -47,6 +48,24 @@ QList<int> frameTimes(int duration)
     QList<int> times{0};
     for (int t = 40; t < duration; t += 40)
         times << t;
+    return times;
+}
+
+// The canvas time of every frame of a film of slides lasting the given
+// times: frame n shows project time n x 40 ms, within the slide it falls in.
+QList<int> projectFrameTimes(const QList<int>& durations)
+{
+    int total = 0;
+    for (int duration : durations)
+        total += duration;
+    QList<int> times;
+    for (int t = 0; t < total; t += 40) {
+        int start = 0;
+        int slide = 0;
+        while (t >= start + durations[slide])
+            start += durations[slide++];
+        times << t - start;
+    }
     return times;
 }
 
@@ -137,8 +156,10 @@ private slots:
     void init()
     {
         ProjectSettings::m_currentMode = MODE_EDIT;
+        delete pane.videoEncoder;
         pane.videoEncoder = nullptr;
         pane.resize(700, 540);
+        pane.show();
         buildProject({});
     }
 
@@ -331,15 +352,29 @@ private slots:
     void exportRecordsOneFramePer40ms_data()
     {
         QTest::addColumn<QList<int>>("durations");
-        QTest::newRow("one slide of 4000 ms") << QList<int>{4000};
-        QTest::newRow("three slides") << QList<int>{4000, 1000, 2000};
-        QTest::newRow("slides not a whole number of frames") << QList<int>{1010, 1030};
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<int>("frames");
+        QList<int> twenty;
+        for (int i = 0; i < 20; ++i)
+            twenty << 1010;
+        QTest::newRow("one slide of 4000 ms") << QList<int>{4000} << true << 100;
+        QTest::newRow("three slides") << QList<int>{4000, 1000, 2000} << true << 175;
+        QTest::newRow("slides not a whole number of frames") << QList<int>{1010, 1030} << true << 51;
+        QTest::newRow("twenty slides of 1010 ms: 20.2 s") << twenty << true << 505;
+        QTest::newRow("three slides of 5500 ms: 16.5 s") << QList<int>{5500, 5500, 5500} << true << 413;
+        QTest::newRow("an empty slide between two") << QList<int>{1010, 0, 1010} << true << 51;
+        QTest::newRow("canvas hidden, as when minimised") << QList<int>{4000} << false << 100;
+        QTest::newRow("hidden, slides not a whole number of frames")
+            << QList<int>{1010, 1030} << false << 51;
     }
 
     void exportRecordsOneFramePer40ms()
     {
         QFETCH(QList<int>, durations);
+        QFETCH(bool, shown);
+        QFETCH(int, frames);
         buildProject(durations);
+        pane.setVisible(shown);
         CountingEncoder* encoder = attachEncoder();
         QSignalSpy finished(&pm, &ProjectManager::previewFinished);
 
@@ -348,12 +383,10 @@ private slots:
         // An export runs on the event loop as fast as frames are painted.
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60000);
 
-        QList<int> expected;
-        for (int duration : qAsConst(durations))
-            expected << frameTimes(duration);
-        QCOMPARE(encoder->times, expected);
-        if (durations == QList<int>{4000})
-            QCOMPARE(encoder->frames(), 100);
+        // The film's clock is the project's: as many frames as 40 ms fit in
+        // the project, each at its project time.
+        QCOMPARE(encoder->frames(), frames);
+        QCOMPARE(encoder->times, projectFrameTimes(durations));
         for (const QSize& size : qAsConst(encoder->sizes))
             QCOMPARE(size, QSize(640, 480));
         for (QImage::Format format : qAsConst(encoder->formats))
@@ -392,6 +425,43 @@ private slots:
         QCOMPARE(encoder->times, (QList<int>{0, 80}));
         QCOMPARE(encoder->sizes.last(), QSize(640, 480));
         QCOMPARE(encoder->formats.last(), QImage::Format_RGB32);
+    }
+
+    void deletingTheRecordedSlide_data()
+    {
+        QTest::addColumn<bool>("fromTheMenu");
+        QTest::addColumn<int>("frames");
+        QTest::newRow("Delete in the slide menu does nothing") << true << 50;
+        QTest::newRow("gone all the same: the export ends as at the last slide") << false << 36;
+    }
+
+    void deletingTheRecordedSlide()
+    {
+        QFETCH(bool, fromTheMenu);
+        QFETCH(int, frames);
+        buildProject({1000, 1000});
+        Slide* second = pm.slides.at(1);
+        CountingEncoder* encoder = attachEncoder();
+        QSignalSpy finished(&pm, &ProjectManager::previewFinished);
+        QSignalSpy handedOver(&pane, &ProjectPane::finishExport);
+        startExport();
+        for (int i = 0; i < 35; ++i)
+            pm.OnPreviewTimeout();
+        QCOMPARE(pane.currentSlide, second);
+
+        FakePrompts prompts;
+        prompts.buttonAnswers << QMessageBox::Yes;
+        if (fromTheMenu)
+            second->deleteAction->trigger();
+        else
+            pm.deleteSlide();
+        QVERIFY(tickToEnd());
+        QCOMPARE(prompts.count("question"), 0);
+        QCOMPARE(pm.slides.contains(second), fromTheMenu);
+        QCOMPARE(encoder->frames(), frames);
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(handedOver.count(), 1);
+        QCOMPARE(ProjectSettings::m_currentMode, int(MODE_EDIT));
     }
 
     void previewRecordsNoFrame()

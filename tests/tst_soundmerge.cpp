@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QProgressDialog>
+#include <QtConcurrent>
 #include <QtTest>
 
 namespace {
@@ -17,6 +18,7 @@ public:
     QMap<QString, double> durations;
     QSet<QString> empty; // files that are missing or hold nothing
     QString soxAnswer;
+    bool replaceWorks = true;
     QStringList calls;
     int temps = 0;
 
@@ -46,6 +48,11 @@ public:
         return true;
     }
     bool hasContent(const QString& path) override { return !empty.contains(path); }
+    bool replace(const QString& from, const QString& to) override
+    {
+        calls << "replace " + from + " " + to;
+        return replaceWorks;
+    }
 };
 
 MergeSnapshot::Item item(int before, int drawing, int fading, int after)
@@ -75,6 +82,16 @@ QString work(const QString& name)
     return SoundMerge::workPath(name);
 }
 
+// The last two steps: the cut into a working file, which then takes the
+// output's place.
+QStringList cutTo(const QString& input, int seconds, const QString& film)
+{
+    return {QString("ffmpeg -y -ss 0 -t %1 -i %2 -strict experimental %3")
+                .arg(seconds)
+                .arg(input, film),
+            "replace " + film + " /out.mp4"};
+}
+
 } // namespace
 
 class TestSoundMerge : public QObject
@@ -91,12 +108,11 @@ private slots:
 
         const double video = 25000;
         const QString raw = "/raw.mp4";
-        const QString cut4 = "ffmpeg -y -ss 0 -t 4 -i %1 -strict experimental /out.mp4";
         MergeSnapshot s;
         s.items = {item(0, 3000, 500, 500)};
 
         QTest::newRow("no sound at all: only the cut, from the raw video")
-            << s << 0.0 << "" << QStringList{cut4.arg(raw)};
+            << s << 0.0 << "" << cutTo(raw, 4, "/w/t2.mp4");
 
         MergeSnapshot music = s;
         music.musicFile = "m.mp3";
@@ -104,8 +120,8 @@ private slots:
         QTest::newRow("music only at volume 40 goes in at full level")
             << music << 10000.0 << ""
             << QStringList{"copy " + work("m.mp3") + " /w/t2.mp3",
-                           "ffmpeg -y -i /raw.mp4 -i /w/t2.mp3 -c copy -map 0:0 -map 1:0 /w/t3.mp4",
-                           cut4.arg("/w/t3.mp4")};
+                           "ffmpeg -y -i /raw.mp4 -i /w/t2.mp3 -c copy -map 0:0 -map 1:0 /w/t3.mp4"}
+                   + cutTo("/w/t3.mp4", 4, "/w/t4.mp4");
 
         MergeSnapshot voice = s;
         voice.voiceOverFile = "v.mp3";
@@ -113,8 +129,8 @@ private slots:
         QTest::newRow("voice-over only, unchanged")
             << voice << 0.0 << ""
             << QStringList{"copy " + work("v.mp3") + " /w/t1.mp3",
-                           "ffmpeg -y -i /raw.mp4 -i /w/t1.mp3 -c copy -map 0:0 -map 1:0 /w/t2.mp4",
-                           cut4.arg("/w/t2.mp4")};
+                           "ffmpeg -y -i /raw.mp4 -i /w/t1.mp3 -c copy -map 0:0 -map 1:0 /w/t2.mp4"}
+                   + cutTo("/w/t2.mp4", 4, "/w/t3.mp4");
 
         MergeSnapshot both = music;
         both.voiceOverFile = "v.mp3";
@@ -124,20 +140,21 @@ private slots:
         QTest::newRow("music and voice-over mixed at their volumes")
             << both << 10000.0 << ""
             << QStringList{"copy " + work("m.mp3") + " /w/t2.mp3", mix,
-                           "ffmpeg -y -i /raw.mp4 -i /w/t1.mp3 -c copy -map 0:0 -map 1:0 /w/t3.mp4",
-                           cut4.arg("/w/t3.mp4")};
+                           "ffmpeg -y -i /raw.mp4 -i /w/t1.mp3 -c copy -map 0:0 -map 1:0 /w/t3.mp4"}
+                   + cutTo("/w/t3.mp4", 4, "/w/t4.mp4");
         QTest::newRow("a failed mix falls back to the music")
             << both << 10000.0 << "sox FAIL formats"
             << QStringList{"copy " + work("m.mp3") + " /w/t2.mp3", mix,
-                           "ffmpeg -y -i /raw.mp4 -i /w/t2.mp3 -c copy -map 0:0 -map 1:0 /w/t3.mp4",
-                           cut4.arg("/w/t3.mp4")};
+                           "ffmpeg -y -i /raw.mp4 -i /w/t2.mp3 -c copy -map 0:0 -map 1:0 /w/t3.mp4"}
+                   + cutTo("/w/t3.mp4", 4, "/w/t4.mp4");
 
         MergeSnapshot loop = music;
         loop.musicRepeat = true;
-        const QStringList looped{"sox " + work("m.mp3") + " /w/t2.mp3 repeat 3",
-                                 "copy " + work("m.mp3") + " /w/t2.mp3",
-                                 "ffmpeg -y -i /raw.mp4 -i /w/t2.mp3 -c copy -map 0:0 -map 1:0 /w/t3.mp4",
-                                 cut4.arg("/w/t3.mp4")};
+        const QStringList looped =
+            QStringList{"sox " + work("m.mp3") + " /w/t2.mp3 repeat 3",
+                        "copy " + work("m.mp3") + " /w/t2.mp3",
+                        "ffmpeg -y -i /raw.mp4 -i /w/t2.mp3 -c copy -map 0:0 -map 1:0 /w/t3.mp4"}
+            + cutTo("/w/t3.mp4", 4, "/w/t4.mp4");
         QTest::newRow("10000 ms of music looped over 25000 plays 3 more times")
             << loop << 10000.0 << "" << looped;
         QStringList exact = looped;
@@ -151,30 +168,68 @@ private slots:
         MergeSnapshot clips;
         clips.items = {clip(0, 3000, 500, 500, 10000, true, "a.mp3"),
                        clip(2000, 0, 500, 500, 2000, false, "b.mp3"), item(0, 0, 0, 499)};
+        const QStringList delays{"delay a.mp3 3500", "delay b.mp3 16500"};
+        const QString silence =
+            "ffmpeg -f lavfi -i aevalsrc=0 -t 25 -q:a 9 -ac 2 -acodec libmp3lame /w/t1.mp3";
+        auto mixClips = [](const QString& base, const QString& mix) {
+            return "sox -m -v 1 " + base + " -v 1 " + work("late-a.mp3") + " -v 1 "
+                   + work("late-b.mp3") + " " + mix;
+        };
+        auto join = [](const QString& sound, const QString& joined) {
+            return "ffmpeg -y -i /raw.mp4 -i " + sound + " -c copy -map 0:0 -map 1:0 " + joined;
+        };
         QTest::newRow("clips only, over silence of the video's length; cut at 19 s")
             << clips << 0.0 << ""
-            << QStringList{"delay a.mp3 3500", "delay b.mp3 16500",
-                           "ffmpeg -f lavfi -i aevalsrc=0 -t 25 -q:a 9 -ac 2 -acodec libmp3lame /w/t1.mp3",
-                           "sox -m -v 1 /w/t1.mp3 -v 1 " + work("late-a.mp3") + " -v 1 "
-                               + work("late-b.mp3") + " /w/t2.mp3",
-                           "ffmpeg -y -i /raw.mp4 -i /w/t2.mp3 -c copy -map 0:0 -map 1:0 /w/t3.mp4",
-                           "ffmpeg -y -ss 0 -t 19 -i /w/t3.mp4 -strict experimental /out.mp4"};
+            << delays + QStringList{silence, mixClips("/w/t1.mp3", "/w/t2.mp3"),
+                                    join("/w/t2.mp3", "/w/t3.mp4")}
+                   + cutTo("/w/t3.mp4", 19, "/w/t4.mp4");
+        QTest::newRow("a failed clip mix keeps the base sound without the clips")
+            << clips << 0.0 << "sox FAIL formats: can't open input file"
+            << delays + QStringList{silence, mixClips("/w/t1.mp3", "/w/t2.mp3"),
+                                    join("/w/t1.mp3", "/w/t3.mp4")}
+                   + cutTo("/w/t3.mp4", 19, "/w/t4.mp4");
 
         MergeSnapshot missing = clips;
         missing.items[0].audioTrackFile = "silent.mp3";
         QTest::newRow("a clip without sound is left out, the other keeps its sound")
             << missing << 0.0 << ""
-            << QStringList{"delay b.mp3 16500",
-                           "ffmpeg -f lavfi -i aevalsrc=0 -t 25 -q:a 9 -ac 2 -acodec libmp3lame /w/t1.mp3",
+            << QStringList{"delay b.mp3 16500", silence,
                            "sox -m -v 1 /w/t1.mp3 -v 1 " + work("late-b.mp3") + " /w/t2.mp3",
-                           "ffmpeg -y -i /raw.mp4 -i /w/t2.mp3 -c copy -map 0:0 -map 1:0 /w/t3.mp4",
-                           "ffmpeg -y -ss 0 -t 19 -i /w/t3.mp4 -strict experimental /out.mp4"};
+                           join("/w/t2.mp3", "/w/t3.mp4")}
+                   + cutTo("/w/t3.mp4", 19, "/w/t4.mp4");
+
+        MergeSnapshot everything = clips;
+        everything.musicFile = "m.mp3";
+        everything.musicVolume = 50;
+        everything.voiceOverFile = "v.mp3";
+        QTest::newRow("music, voice-over and clips together")
+            << everything << 10000.0 << ""
+            << delays
+                   + QStringList{"copy " + work("m.mp3") + " /w/t2.mp3",
+                                 "sox -m -v 0.5 /w/t2.mp3 -v 1 " + work("v.mp3") + " /w/t1.mp3",
+                                 mixClips("/w/t1.mp3", "/w/t3.mp3"), join("/w/t3.mp3", "/w/t4.mp4")}
+                   + cutTo("/w/t4.mp4", 19, "/w/t5.mp4");
+
+        MergeSnapshot voiceAndClips = clips;
+        voiceAndClips.voiceOverFile = "v.mp3";
+        voiceAndClips.voiceOverVolume = 30;
+        QTest::newRow("voice-over and clips: the clips over the voice-over as it is")
+            << voiceAndClips << 0.0 << ""
+            << delays
+                   + QStringList{"copy " + work("v.mp3") + " /w/t1.mp3",
+                                 mixClips("/w/t1.mp3", "/w/t2.mp3"), join("/w/t2.mp3", "/w/t3.mp4")}
+                   + cutTo("/w/t3.mp4", 19, "/w/t4.mp4");
+
+        QStringList longer = looped;
+        longer[0] = "sox " + work("m.mp3") + " /w/t2.mp3 repeat 1";
+        QTest::newRow("music longer than the film: n = 0 and the rest, 1")
+            << loop << 30000.0 << "" << longer;
 
         MergeSnapshot odd;
         odd.items = {item(0, 11999, 500, 500)};
         QTest::newRow("a project of 12999 ms is cut at 12")
             << odd << 0.0 << ""
-            << QStringList{"ffmpeg -y -ss 0 -t 12 -i /raw.mp4 -strict experimental /out.mp4"};
+            << cutTo("/raw.mp4", 12, "/w/t2.mp4");
         Q_UNUSED(video);
     }
 
@@ -232,7 +287,8 @@ private slots:
         QTest::addColumn<int>("opened");
         QTest::newRow("written, Yes opens it") << true << int(QMessageBox::Yes) << "question" << 1;
         QTest::newRow("written, No opens nothing") << true << int(QMessageBox::No) << "question" << 0;
-        QTest::newRow("nothing written: a warning instead") << false << int(QMessageBox::Yes) << "warning" << 0;
+        QTest::newRow("an older file, nothing written by this merge: a warning")
+            << false << int(QMessageBox::Yes) << "warning" << 0;
     }
 
     void closingQuestion()
@@ -243,13 +299,14 @@ private slots:
         QFETCH(int, opened);
         QTemporaryDir dir;
         const QString out = dir.filePath("my film #1.mp4");
-        if (written) {
-            QFile f(out);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("not empty");
-        }
+        QFile f(out);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("not empty");
+        f.close();
         ProjectManager pm;
         pm.exportOutputPath = out;
+        pm.mergeFuture = QtConcurrent::run([written]() { return written; });
+        pm.mergeFuture.waitForFinished();
         pm.progressDialog = new QProgressDialog();
         QPointer<QProgressDialog> dialog = pm.progressDialog;
         FakePrompts prompts;
@@ -268,6 +325,61 @@ private slots:
         QVERIFY(dialog.isNull());
     }
 
+    void mergeSaysWhetherItWroteTheFilm_data()
+    {
+        QTest::addColumn<bool>("cutWroteNothing");
+        QTest::addColumn<bool>("replaceWorks");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("cut and put in place") << false << true << true;
+        QTest::newRow("the cut wrote nothing: the output is left alone") << true << true << false;
+        QTest::newRow("the output could not be replaced") << false << false << false;
+    }
+
+    void mergeSaysWhetherItWroteTheFilm()
+    {
+        QFETCH(bool, cutWroteNothing);
+        QFETCH(bool, replaceWorks);
+        QFETCH(bool, written);
+        MergeSnapshot s;
+        s.items = {item(0, 3000, 500, 500)};
+        FakeTools tools;
+        tools.replaceWorks = replaceWorks;
+        if (cutWroteNothing)
+            tools.empty << "/w/t2.mp4";
+        QCOMPARE(SoundMerge::merge(s, "/raw.mp4", "/out.mp4", tools), written);
+        QCOMPARE(tools.calls.last().startsWith("replace"), !cutWroteNothing);
+    }
+
+    void failedMergeOverAnOldOutput()
+    {
+        // A raw film that ffmpeg cannot read, and a film of the same name
+        // from an earlier export.
+        Utils::clearTemp();
+        QTemporaryDir dir;
+        const QString raw = TEMP_WORK_PATH + "raw.mp4";
+        QFile broken(raw);
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("no film in here");
+        broken.close();
+        const QString out = dir.filePath("old film.mp4");
+        QVERIFY(TestMedia::makeClip(out, 1, false));
+        const QByteArray old = [&out]() {
+            QFile f(out);
+            f.open(QIODevice::ReadOnly);
+            return f.readAll();
+        }();
+
+        ProjectManager pm;
+        FakePrompts prompts;
+        pm.OnFinishExport(raw, out);
+        QCOMPARE(prompts.count("question"), 0);
+        QCOMPARE(prompts.count("warning"), 1);
+        QCOMPARE(prompts.asked.first().title, QString("Export failed"));
+        QFile f(out);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), old);
+    }
+
     void realMergeOfMusicAndClip()
     {
         Utils::clearTemp();
@@ -284,10 +396,14 @@ private slots:
         s.items = {item(0, 1000, 500, 500), clip(0, 0, 500, 0, 500, false, "clip.mp3"),
                    item(0, 0, 0, 500)};
         const QString out = dir.filePath("film #1.mp4");
+        QFile old(out);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("an older film of that name");
+        old.close();
         MergeTools tools;
-        SoundMerge::merge(s, raw, out, tools);
+        QVERIFY(SoundMerge::merge(s, raw, out, tools));
 
-        QVERIFY(QFileInfo(out).size() > 0);
+        QCOMPARE(TestMedia::probeStreams(out), (QStringList{"h264|video|160|120|25/1", "aac|audio|0/0"}));
         QCOMPARE(TestMedia::probeDuration(out) >= 2.9 && TestMedia::probeDuration(out) <= 3.2, true);
         const QString sound = dir.filePath("sound.wav");
         QVERIFY(TestMedia::runFfmpeg({"-i", out, "-vn", sound}));
