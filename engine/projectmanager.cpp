@@ -2,6 +2,7 @@
 
 #include "baseitem.h"
 #include "imageitem.h"
+#include "poolprogress.h"
 #include "projectpane.h"
 #include "projectsettings.h"
 #include "prompts.h"
@@ -15,9 +16,7 @@
 
 #include <QDebug>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QProgressDialog>
-#include <QtConcurrent>
 #include <QUrl>
 
 ProjectManager::ProjectManager()
@@ -430,21 +429,12 @@ void ProjectManager::OnFinishExport(QString rawVideo, QString exportPath)
     const MergeSnapshot snapshot = mergeSnapshot();
     exportOutputPath = exportPath;
 
-    QFutureWatcher<void> watcher;
-    connect(&watcher, &QFutureWatcher<void>::finished, progressDialog, &QProgressDialog::reset);
-    connect(&watcher, &QFutureWatcher<void>::finished, this, &ProjectManager::OnMergeSoundFinished);
-    connect(progressDialog, &QProgressDialog::canceled, &watcher, &QFutureWatcher<void>::cancel);
-    connect(&watcher, &QFutureWatcher<void>::progressRangeChanged, progressDialog,
-            &QProgressDialog::setRange);
-    connect(&watcher, &QFutureWatcher<void>::progressValueChanged, progressDialog,
-            &QProgressDialog::setValue);
-    watcher.setFuture(QtConcurrent::run([this, rawVideo, exportPath, snapshot]() {
-        OnMergeSound(rawVideo, exportPath, snapshot);
-    }));
-    progressDialog->exec();
     // After a cancel the merge runs on and writes its file, but nothing may
-    // answer for it any more: the watcher still reports a cancelled future.
-    watcher.disconnect();
+    // answer for it any more.
+    PoolProgress::run(
+        progressDialog,
+        [this, rawVideo, exportPath, snapshot]() { OnMergeSound(rawVideo, exportPath, snapshot); },
+        this, [this]() { OnMergeSoundFinished(); });
 }
 
 void ProjectManager::OnMergeSound(QString rawVideo, QString exportPath, MergeSnapshot snapshot)
