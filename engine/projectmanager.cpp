@@ -2,6 +2,7 @@
 
 #include "baseitem.h"
 #include "imageitem.h"
+#include "poolprogress.h"
 #include "projectpane.h"
 #include "projectsettings.h"
 #include "prompts.h"
@@ -16,8 +17,8 @@
 #include <QDebug>
 #include <QEventLoop>
 #include <QFutureWatcher>
-#include <QProgressDialog>
 #include <QtConcurrent>
+#include <QProgressDialog>
 #include <QUrl>
 
 ProjectManager::ProjectManager()
@@ -456,23 +457,10 @@ void ProjectManager::OnFinishExport(QString rawVideo, QString exportPath)
     const MergeSnapshot snapshot = mergeSnapshot();
     exportOutputPath = exportPath;
 
-    QFutureWatcher<bool> watcher;
-    connect(&watcher, &QFutureWatcher<bool>::finished, progressDialog, &QProgressDialog::reset);
-    connect(&watcher, &QFutureWatcher<bool>::finished, this, &ProjectManager::OnMergeSoundFinished);
-    // Cancel only ends the wait: cancelling the future as well would drop a
-    // merge that the pool has not started yet, and its film with it.
-    connect(&watcher, &QFutureWatcher<bool>::progressRangeChanged, progressDialog,
-            &QProgressDialog::setRange);
-    connect(&watcher, &QFutureWatcher<bool>::progressValueChanged, progressDialog,
-            &QProgressDialog::setValue);
     mergeFuture = QtConcurrent::run([this, rawVideo, exportPath, snapshot]() {
         return OnMergeSound(rawVideo, exportPath, snapshot);
     });
-    watcher.setFuture(mergeFuture);
-    progressDialog->exec();
-    // After a cancel the merge runs on and writes its file, but nothing may
-    // answer for it any more.
-    watcher.disconnect();
+    PoolProgress::wait(progressDialog, mergeFuture, this, [this]() { OnMergeSoundFinished(); });
 }
 
 bool ProjectManager::OnMergeSound(QString rawVideo, QString exportPath, MergeSnapshot snapshot)

@@ -1,10 +1,10 @@
 #include "media.h"
+#include "pulse.h"
 #include "soundplayerthread.h"
 #include "utils.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -35,21 +35,6 @@ void deliverSequences(SoundPlayerThread& thread)
     QCoreApplication::processEvents();
 }
 
-bool pulseAudioRunning()
-{
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    return !runtime.isEmpty() && QFileInfo::exists(runtime + "/pulse/native");
-}
-
-// The playback streams PulseAudio carries right now, one line each.
-QStringList pulseSinkInputs()
-{
-    QProcess p;
-    p.start("pactl", {"list", "short", "sink-inputs"});
-    p.waitForFinished(10000);
-    return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-}
-
 } // namespace
 
 class TestSoundPlayerThread : public QObject
@@ -62,7 +47,7 @@ private slots:
         QVERIFY(QDir().mkpath(TEMP_WORK_PATH));
         QVERIFY(TestMedia::makeTone(TEMP_WORK_PATH + "one.mp3", 1.0, 440));
         QVERIFY(TestMedia::makeTone(TEMP_WORK_PATH + "two.mp3", 1.0, 880));
-        qInfo() << "PulseAudio server" << (pulseAudioRunning() ? "running" : "not running");
+        qInfo() << "PulseAudio server" << (TestPulse::serverRunning() ? "running" : "not running");
     }
 
     void endOfMedia_data()
@@ -98,8 +83,8 @@ private slots:
             QCOMPARE(s, stateAfterEnd);
         QCOMPARE(thread.player.media().request().url(), workFileUrl("one.mp3"));
         // A looped tone plays on: with a sound server, its stream is there.
-        if (loop && pulseAudioRunning())
-            QTRY_VERIFY_WITH_TIMEOUT(!pulseSinkInputs().isEmpty(), 10000);
+        if (loop && TestPulse::serverRunning())
+            QTRY_VERIFY_WITH_TIMEOUT(!TestPulse::sinkInputs().isEmpty(), 10000);
         thread.stopPlayback();
         QCOMPARE(thread.player.state(), QMediaPlayer::StoppedState);
     }

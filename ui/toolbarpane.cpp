@@ -1,5 +1,6 @@
 #include "toolbarpane.h"
 
+#include "musiclibrary.h"
 #include "projectsettings.h"
 #include "webpages.h"
 
@@ -147,10 +148,20 @@ void ToolbarPane::onTimelinePressed() { emit showTimeline(); }
 void ToolbarPane::onImagePressed() {}
 void ToolbarPane::onTextPressed() {}
 void ToolbarPane::onVideoPressed() {}
-void ToolbarPane::onMusicPressed() {}
 void ToolbarPane::onVoicePressed() {}
 void ToolbarPane::onBackgroundsPressed() {}
 void ToolbarPane::onHandsPressed() {}
+
+void ToolbarPane::onMusicPressed()
+{
+    if (!musicLibrary) {
+        musicLibrary = new MusicLibrary();
+        connect(musicLibrary, &MusicLibrary::addMusicToProject, this,
+                &ToolbarPane::addMusicToProject);
+        musicLibrary->refresh();
+    }
+    musicLibrary->show();
+}
 
 void ToolbarPane::onExtrasPressed()
 {

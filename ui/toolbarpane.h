@@ -9,6 +9,7 @@
 
 class BaseItem;
 class ImageItem;
+class MusicLibrary;
 class ProjectSettings;
 class QToolButton;
 class TextItem;
@@ -29,6 +30,8 @@ public:
     // Made on the first press of "Settings" and shown again on every later
     // one; a top-level window that the bar refers to but does not own.
     QPointer<ProjectSettings> settingsDialog;
+    // Made on the first press of "Music" and kept, like the settings window.
+    QPointer<MusicLibrary> musicLibrary;
 
     QToolButton* newButton = nullptr;
     QToolButton* openButton = nullptr;

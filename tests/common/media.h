@@ -42,29 +42,39 @@ inline bool makeClip(const QString& path, double seconds, bool withSound)
     return runFfmpeg(args);
 }
 
+// What ffprobe prints on standard output for these arguments, one line each.
+inline QStringList ffprobeLines(const QStringList& args)
+{
+    QProcess p;
+    p.start("ffprobe", QStringList{"-v", "error"} + args);
+    p.closeWriteChannel();
+    p.waitForFinished(-1);
+    return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
 // Duration in seconds as ffprobe reads it, -1 when it cannot.
 inline double probeDuration(const QString& path)
 {
-    QProcess p;
-    p.start("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of",
-                        "default=noprint_wrappers=1:nokey=1", path});
-    p.closeWriteChannel();
-    p.waitForFinished(-1);
+    const QStringList lines = ffprobeLines(
+        {"-show_entries", "format=duration", "-of", "default=noprint_wrappers=1:nokey=1", path});
     bool ok = false;
-    const double d = QString::fromUtf8(p.readAllStandardOutput()).trimmed().toDouble(&ok);
+    const double d = lines.isEmpty() ? 0 : lines.first().trimmed().toDouble(&ok);
     return ok ? d : -1;
 }
 
 // One line per stream: codec name, kind, then width, height and frame rate where known.
 inline QStringList probeStreams(const QString& path)
 {
-    QProcess p;
-    p.start("ffprobe", {"-v", "error", "-show_entries",
-                        "stream=codec_type,codec_name,width,height,r_frame_rate", "-of",
-                        "compact=print_section=0:nokey=1", path});
-    p.closeWriteChannel();
-    p.waitForFinished(-1);
-    return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    return ffprobeLines({"-show_entries", "stream=codec_type,codec_name,width,height,r_frame_rate",
+                         "-of", "compact=print_section=0:nokey=1", path});
+}
+
+// "codec|sample rate|channels" for each sound stream.
+inline QStringList probeAudioStreams(const QString& path)
+{
+    return ffprobeLines({"-select_streams", "a", "-show_entries",
+                         "stream=codec_name,sample_rate,channels", "-of",
+                         "compact=print_section=0:nokey=1", path});
 }
 
 // Largest absolute sample value of a sound file, from 0 to 1, as sox measures it.
