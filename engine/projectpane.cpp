@@ -615,6 +615,18 @@ bool isText(const BaseItem* item)
     return item && item->itemType == ITEM_TEXT;
 }
 
+// Where an item stands and when it plays.
+void takePlaceAndTimings(BaseItem& item, const BaseItem& from)
+{
+    item.x = from.x;
+    item.y = from.y;
+    item.itempos = from.itempos;
+    item.timebefore = from.timebefore;
+    item.drawingtime = from.drawingtime;
+    item.timeafter = from.timeafter;
+    item.fadingtime = from.fadingtime;
+}
+
 } // namespace
 
 QString ProjectPane::defaultDrawHand()
@@ -853,13 +865,7 @@ void ProjectPane::OnTextEdited(TextItem* item)
         return;
     }
     item->itemindex = e;
-    item->x = old->x;
-    item->y = old->y;
-    item->timebefore = old->timebefore;
-    item->drawingtime = old->drawingtime;
-    item->timeafter = old->timeafter;
-    item->fadingtime = old->fadingtime;
-    item->itempos = old->itempos;
+    takePlaceAndTimings(*item, *old);
     item->update(true);
     currentSlide->itemList[e] = item;
     // The new text is what the user is working on; the old one is on no slide
@@ -934,13 +940,7 @@ void ProjectPane::OnItemPaste()
     }
     item->loadImage(media);
     item->itemindex = currentSlide->itemList.size();
-    item->timebefore = source.timebefore;
-    item->drawingtime = source.drawingtime;
-    item->timeafter = source.timeafter;
-    item->fadingtime = source.fadingtime;
-    item->x = source.x;
-    item->y = source.y;
-    item->itempos = source.itempos;
+    takePlaceAndTimings(*item, source);
     item->width = source.width;
     item->height = source.height;
     item->rotation = source.rotation;
