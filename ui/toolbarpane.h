@@ -11,6 +11,7 @@ class BaseItem;
 class ImageItem;
 class ProjectSettings;
 class QToolButton;
+class TextDialog;
 class TextItem;
 class VideoItem;
 
@@ -29,6 +30,8 @@ public:
     // Made on the first press of "Settings" and shown again on every later
     // one; a top-level window that the bar refers to but does not own.
     QPointer<ProjectSettings> settingsDialog;
+    // A new one on every press of "Text"; the previous one is deleted then.
+    QPointer<TextDialog> textDialog;
 
     QToolButton* newButton = nullptr;
     QToolButton* openButton = nullptr;
