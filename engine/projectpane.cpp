@@ -8,6 +8,7 @@
 #include "prompts.h"
 #include "qvideoencoder.h"
 #include "slide.h"
+#include "textdialog.h"
 #include "textitem.h"
 #include "utils.h"
 #include "videoitem.h"
@@ -856,7 +857,15 @@ void ProjectPane::OnItemEdit()
         openTextWindow(static_cast<TextItem*>(selectedItem.data()));
 }
 
-void ProjectPane::openTextWindow(TextItem*) {}
+void ProjectPane::openTextWindow(TextItem* item)
+{
+    auto* dialog = new TextDialog(this);
+    // Each Edit opens a window of its own; a closed one is of no further use.
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->init(item);
+    connect(dialog, &TextDialog::updateText, this, &ProjectPane::OnTextEdited);
+    dialog->show();
+}
 
 void ProjectPane::OnTextEdited(TextItem* item)
 {

@@ -3,6 +3,7 @@
 #include "projectsettings.h"
 #include "qvideoencoder.h"
 #include "slide.h"
+#include "textdialog.h"
 #include "textitem.h"
 #include "utils.h"
 #include "videoitem.h"
@@ -796,6 +797,38 @@ private slots:
         const QRect around(140, 110, 130, 90);
         QCOMPARE(redBounds(shot(pane).copy(around)).translated(around.topLeft()),
                  QRect(150, 120, 101, 61));
+    }
+
+    void editOpensTheTextWindowOnTheItem()
+    {
+        Slide slide;
+        auto* old = addItem<TextItem>(slide, block, QPoint(150, 120));
+        old->text = "Before";
+        old->font = "DejaVu Sans";
+        old->fontsize = 36;
+        QPointer<BaseItem> oldAlive(old);
+        ProjectPane pane;
+        attach(pane, slide);
+        select(pane, old);
+
+        pane.OnItemEdit();
+        QList<TextDialog*> windows = pane.findChildren<TextDialog*>();
+        QCOMPARE(windows.size(), 1);
+        QPointer<TextDialog> window = windows.first();
+        QCOMPARE(window->textEdit.toPlainText(), QString("Before"));
+        window->textEdit.setPlainText("After");
+        window->okButton.click();
+
+        // The edited text takes the old one's place and selection; the
+        // window goes once it has closed.
+        QCOMPARE(slide.itemList.size(), 1);
+        auto* edited = static_cast<TextItem*>(slide.itemList.first());
+        QVERIFY(edited != old);
+        QCOMPARE(edited->text, QString("After"));
+        QCOMPARE(pane.selectedItem.data(), static_cast<BaseItem*>(edited));
+        flushDeletes();
+        QVERIFY(!oldAlive);
+        QVERIFY(!window);
     }
 
     void editWithNothingSelectedPlacesNothing()

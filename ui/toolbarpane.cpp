@@ -2,6 +2,8 @@
 
 #include "musiclibrary.h"
 #include "projectsettings.h"
+#include "textdialog.h"
+#include "textitem.h"
 #include "webpages.h"
 
 #include <QToolButton>
@@ -146,7 +148,6 @@ void ToolbarPane::onTimelinePressed() { emit showTimeline(); }
 // The picture, text, video, music, voice-over and library windows are wired
 // here as they are built; until then their buttons do nothing.
 void ToolbarPane::onImagePressed() {}
-void ToolbarPane::onTextPressed() {}
 void ToolbarPane::onVideoPressed() {}
 void ToolbarPane::onVoicePressed() {}
 void ToolbarPane::onBackgroundsPressed() {}
@@ -180,4 +181,12 @@ void ToolbarPane::onSettingsPressed()
         connect(settingsDialog, &ProjectSettings::updateProject, this, &ToolbarPane::updateProject);
     }
     settingsDialog->show();
+}
+
+void ToolbarPane::onTextPressed()
+{
+    delete textDialog;
+    textDialog = new TextDialog();
+    connect(textDialog, &TextDialog::addTextToProject, this, &ToolbarPane::addTextToProject);
+    textDialog->show();
 }

@@ -12,6 +12,7 @@ class ImageItem;
 class MusicLibrary;
 class ProjectSettings;
 class QToolButton;
+class TextDialog;
 class TextItem;
 class VideoItem;
 
@@ -32,6 +33,8 @@ public:
     QPointer<ProjectSettings> settingsDialog;
     // Made on the first press of "Music" and kept, like the settings window.
     QPointer<MusicLibrary> musicLibrary;
+    // A new one on every press of "Text"; the previous one is deleted then.
+    QPointer<TextDialog> textDialog;
 
     QToolButton* newButton = nullptr;
     QToolButton* openButton = nullptr;
