@@ -6,11 +6,16 @@
 
 #include <QList>
 #include <QObject>
+#include <QStringList>
 #include <QString>
 #include <QTimer>
 
 class BaseItem;
 class ImageItem;
+class QDomDocument;
+class QDomElement;
+class QIODevice;
+class QXmlStreamWriter;
 class ProjectPane;
 class QProgressDialog;
 class Slide;
@@ -41,6 +46,20 @@ public:
 
     // "Slide n of m" for the slide at this index.
     QString slideInfo(int index) const;
+
+    // Project files. A project is empty while no slide holds an item: there
+    // is nothing to save, and nothing to offer to save.
+    bool isProjectEmpty() const;
+    // Writes the settings document; returns the media names the slides use.
+    QStringList writeSettingsDocument(QIODevice& device);
+    // The archive's files: the settings document first, then the media.
+    QStringList archiveList(const QStringList& slideMedia) const;
+    // Saves the project as an archive at a full path: the number of elements
+    // saved, or -1 when the archive was not written (an earlier one stays).
+    int saveProjectFile(const QString& file);
+    // Replaces the project by the archive's. False when it could not be
+    // read; the project is then a new one with one empty slide.
+    bool openProjectFile(const QString& file);
 
     int previewStartOffset = 0;
     int previewElapsed = 0;
@@ -98,6 +117,7 @@ public slots:
     void OnSaveProject();
     void OnSaveAsProject();
     void OnOpenProject();
+    void StartOpenProject();
 
 private:
     void renumberSlides();
@@ -114,6 +134,15 @@ private:
     void stopSoundPlayers();
     void showNextSlide();
     void endPlayback();
+
+    // Project files.
+    void offerToSave();
+    QString askSaveName(const QString& filter);
+    bool convertV2File();
+    void writeCanvasSettings(QXmlStreamWriter& writer) const;
+    bool readSettingsDocument();
+    void readCanvasSettings(const QDomElement& settings);
+    void readSlides(const QDomDocument& document);
 };
 
 #endif // PROJECTMANAGER_H
