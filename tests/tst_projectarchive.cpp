@@ -1,6 +1,7 @@
 #include "filesizelimit.h"
 #include "stderrcapture.h"
 #include "utils.h"
+#include "workingfiles.h"
 #include "ziptools.h"
 
 #include <QCryptographicHash>
@@ -11,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using namespace WorkingFiles;
+
 // The project archive: working-folder files packed flat into a zip and
 // unpacked into the working folder, checked with the unzip program.
 class TestProjectArchive : public QObject
@@ -20,27 +23,8 @@ class TestProjectArchive : public QObject
     QTemporaryDir dir;
     QString startDir;
 
-    static QByteArray randomBytes(int size, quint32 seed)
-    {
-        QRandomGenerator random(seed);
-        QByteArray bytes(size, Qt::Uninitialized);
-        for (char& c : bytes)
-            c = char(random.bounded(256));
-        return bytes;
-    }
 
-    static void put(const QString& name, const QByteArray& bytes)
-    {
-        QFile file(TEMP_WORK_PATH + name);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
 
-    static QByteArray contents(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
-    }
 
     static QStringList workingFiles()
     {
@@ -80,7 +64,7 @@ private slots:
             {"name with space #1.png", randomBytes(3000, 2)},
         };
         for (auto it = files.begin(); it != files.end(); ++it)
-            put(it.key(), it.value());
+            QVERIFY(put(it.key(), it.value()));
         // Beside the working folder: a name leading there must not reach it.
         QFile outside(TEMP_WORK_PATH + "../outside.txt");
         QVERIFY(outside.open(QIODevice::WriteOnly));
@@ -117,9 +101,9 @@ private slots:
     void replacesAnEarlierFile()
     {
         QFETCH(bool, earlierArchive);
-        put("settings.xml", "<root/>");
-        put("a.png", randomBytes(20000, 3));
-        put("b.png", randomBytes(20000, 4));
+        QVERIFY(put("settings.xml", "<root/>"));
+        QVERIFY(put("a.png", randomBytes(20000, 3)));
+        QVERIFY(put("b.png", randomBytes(20000, 4)));
         QTemporaryDir target;
         const QString archive = target.filePath("project.scb3");
         if (earlierArchive) {
@@ -215,8 +199,8 @@ private slots:
         QTemporaryDir archiveDir;
         const QString archive = archiveDir.filePath("broken.scb3");
         if (kind == "cut") {
-            put("a.bin", randomBytes(30000, 6));
-            put("b.bin", randomBytes(30000, 7));
+            QVERIFY(put("a.bin", randomBytes(30000, 6)));
+            QVERIFY(put("b.bin", randomBytes(30000, 7)));
             QCOMPARE(Utils::ArchiveZipios({"a.bin", "b.bin"}, archive), 0);
             QFile file(archive);
             QVERIFY(file.resize(file.size() / 2));
@@ -244,7 +228,7 @@ private slots:
     {
         QFETCH(bool, sizeLimit);
         for (const QString name : {"a.bin", "b.bin", "c.bin"})
-            put(name, randomBytes(40000, qHash(name)));
+            QVERIFY(put(name, randomBytes(40000, qHash(name))));
         QTemporaryDir target;
         const QString folder = sizeLimit ? target.path() : target.filePath("missing");
         const QString archive = folder + "/project.scb3";

@@ -9,6 +9,7 @@
 #include "slidescontainer.h"
 #include "textitem.h"
 #include "utils.h"
+#include "workingfiles.h"
 #include "videoitem.h"
 #include "ziptools.h"
 
@@ -18,6 +19,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+using namespace WorkingFiles;
 
 // Saving, opening and closing projects through the controller, with the
 // dialogs answered by the test and the archives checked with unzip.
@@ -55,36 +58,17 @@ class TestProjectFiles : public QObject
         }
     }
 
-    static QByteArray contents(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
 
-    static void put(const QString& name, const QByteArray& bytes)
-    {
-        QFile file(TEMP_WORK_PATH + name);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
 
-    static QByteArray randomBytes(int size, quint32 seed)
-    {
-        QRandomGenerator random(seed);
-        QByteArray bytes(size, Qt::Uninitialized);
-        for (char& c : bytes)
-            c = char(random.bounded(256));
-        return bytes;
-    }
 
     // An archive holding a settings document of our own and a star picture.
     QString archiveOf(const QString& document)
     {
         Utils::clearTemp();
-        put("settings.xml", document.toUtf8());
-        QFile::copy(star(), TEMP_WORK_PATH + "star.svg");
         const QString path = fixtures.filePath("written.scb3");
-        if (Utils::ArchiveZipios({"settings.xml", "star.svg"}, path) != 0)
+        if (!put("settings.xml", document.toUtf8())
+            || !QFile::copy(star(), TEMP_WORK_PATH + "star.svg")
+            || Utils::ArchiveZipios({"settings.xml", "star.svg"}, path) != 0)
             return QString();
         return path;
     }
@@ -278,15 +262,15 @@ private slots:
         if (shareOneFile)
             items.last()->svgpath = items.first()->svgpath;
         if (background) {
-            put("bg-1.jpg", "jpeg");
+            QVERIFY(put("bg-1.jpg", "jpeg"));
             pane.setBackgroundImage("bg-1.jpg");
         }
         if (music) {
-            put("m.mp3", "mp3");
+            QVERIFY(put("m.mp3", "mp3"));
             pm.OnAddMusic("m.mp3", 50, false);
         }
         if (voiceOver) {
-            put("v.mp3", "mp3");
+            QVERIFY(put("v.mp3", "mp3"));
             pm.OnAddVO("v.mp3", 50);
         }
         QTemporaryDir target;
@@ -545,8 +529,8 @@ private slots:
     {
         makeSlides({1});
         auto* clip = new VideoItem();
-        put("clip.mp4", "mp4");
-        put("frame.png", "png");
+        QVERIFY(put("clip.mp4", "mp4"));
+        QVERIFY(put("frame.png", "png"));
         clip->videofilename = "clip.mp4";
         clip->svgpath = "frame.png";
         pm.slides.first()->addItem(clip);
@@ -583,7 +567,7 @@ private slots:
                                        : target.filePath("missing/kept.scb3");
         FakePrompts prompts;
         prompts.fileAnswers << path;
-        QByteArray earlier;
+        QByteArray earlier = contents(path);
         if (sizeLimit) {
             pm.OnSaveProject();
             earlier = contents(path);
@@ -591,8 +575,8 @@ private slots:
             prompts.asked.clear();
         }
         // Each file small enough to stage, the archive of them all too large.
-        put("m.mp3", randomBytes(60000, 1));
-        put("v.mp3", randomBytes(60000, 2));
+        QVERIFY(put("m.mp3", randomBytes(60000, 1)));
+        QVERIFY(put("v.mp3", randomBytes(60000, 2)));
         pm.OnAddMusic("m.mp3", 100, false);
         pm.OnAddVO("v.mp3", 100);
         {
