@@ -1,6 +1,7 @@
 #ifndef UTILS_H
 #define UTILS_H
 
+#include <QList>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -39,6 +40,19 @@ public:
 
     static void copyFolder(const QString& sourceFolder, const QString& destFolder,
                            const QString& filter);
+
+    // Packs the listed working-folder files, flat under their bare names, into
+    // a zip archive at a full path. Names that are not bare file names, or
+    // that the working folder lacks, are passed over. An earlier file at that
+    // path is replaced only by a complete archive. 0 when the archive was
+    // written, -1 when it was not (the earlier file is then untouched).
+    static int ArchiveZipios(QList<QString> files, QString archivePath);
+    // Writes every file entry of a zip archive into the working folder under
+    // the last component of its name. 0 when every entry was read, -1 when the
+    // archive or an entry could not be (what was written stays).
+    static int UnarchiveZipios(QString archivePath);
+    // The staging folder of a save: the files of the archive being written.
+    static QString stagingFolder();
 
     // Is this a bare file name that names something inside the working folder,
     // never a path that leads elsewhere?
