@@ -175,6 +175,9 @@ bool CannyEdgeSVGWriter::write(const QImage& source, const QString& file) const
     const QString w = QString::number(source.width());
     const QString h = QString::number(source.height());
     QTextStream stream(&out);
+    // The text is ASCII; UTF-8 keeps the stream off the locale's codec, which
+    // may be a slow one.
+    stream.setCodec("UTF-8");
     stream << "<svg version=\"1.1\" baseProfile=\"tiny\" id=\"Layer_1\" x=\"0px\" y=\"0px\""
            << " width=\"" << w << "px\" height=\"" << h << "px\""
            << " viewBox=\"0 0 " << w << " " << h << "\""
