@@ -3,6 +3,7 @@
 // median milliseconds of each step for a 1280x720 and a 1920x1080 picture.
 
 #include "baseitem.h"
+#include "benchtools.h"
 #include "cannyedgesvgwriter.h"
 #include "edgepass.h"
 #include "utils.h"
@@ -10,7 +11,6 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
@@ -21,15 +21,18 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <vector>
 
 namespace {
 
 const int kRuns = 7;
 const double kAimMs720 = 150;
+
+double measure(const std::function<void()>& work)
+{
+    return BenchTools::medianMs(kRuns, work);
+}
 
 // Soft gradients, overlapping shapes with shading and a fine grain, saved as
 // JPEG: edges where a camera picture has them, and noise where it has it.
@@ -70,25 +73,6 @@ QImage photograph(QSize size, quint32 seed)
         }
     }
     return image;
-}
-
-double measure(const std::function<void()>& work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < kRuns; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.push_back(timer.nsecsElapsed() / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-void quiet(QtMsgType type, const QMessageLogContext&, const QString& text)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg)
-        std::fprintf(stderr, "%s\n", qPrintable(text));
 }
 
 void benchmark(QSize size, const QString& folder)
@@ -172,7 +156,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    qInstallMessageHandler(quiet);
+    qInstallMessageHandler(BenchTools::quiet);
     QApplication app(argc, argv);
     QDir().mkpath(TEMP_WORK_PATH);
     QTemporaryDir scratch;

@@ -175,9 +175,6 @@ bool CannyEdgeSVGWriter::write(const QImage& source, const QString& file) const
     const QString w = QString::number(source.width());
     const QString h = QString::number(source.height());
     QTextStream stream(&out);
-    // The text is ASCII; UTF-8 keeps the stream off the locale's codec, which
-    // may be a slow one.
-    stream.setCodec("UTF-8");
     stream << "<svg version=\"1.1\" baseProfile=\"tiny\" id=\"Layer_1\" x=\"0px\" y=\"0px\""
            << " width=\"" << w << "px\" height=\"" << h << "px\""
            << " viewBox=\"0 0 " << w << " " << h << "\""
@@ -186,7 +183,10 @@ bool CannyEdgeSVGWriter::write(const QImage& source, const QString& file) const
            << " <path fill=\"none\" stroke=\"#000000\" stroke-opacity=\"1\" stroke-width=\"1\" d=\""
            << allPaths << "\"/>\n"
            << "<image width=\"" << w << "\" height=\"" << h
-           << "\" xlink:href=\"data:image/png;base64," << picture << "\"/>"
+           << "\" xlink:href=\"data:image/png;base64,"
+           // As Latin-1 text: a byte array would go through a much slower
+           // UTF-8 decoding, megabytes of it for a photograph.
+           << QLatin1String(picture) << "\"/>"
            << "</svg>" << Qt::endl;
     return stream.status() == QTextStream::Ok && out.error() == QFileDevice::NoError;
 }

@@ -1,6 +1,7 @@
 #include "baseitem.h"
 #include "cannyedgesvgwriter.h"
 #include "pathitem.h"
+#include "testfiles.h"
 #include "utils.h"
 
 #include <QBuffer>
@@ -78,12 +79,6 @@ private:
             for (int x = 0; x < size.width(); ++x)
                 image.setPixel(x, y, qRgb(x * 40 % 256, y * 60 % 256, (x + y) * 25 % 256));
         return image;
-    }
-
-    static QByteArray readAll(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
     static QString pathData(const QByteArray& svg)
@@ -169,7 +164,7 @@ private slots:
         const QImage edges = edgePicture(size, pixels, colour);
         CannyEdgeSVGWriter writer;
         QVERIFY(writer.save(sourcePicture(size), edges, file));
-        QCOMPARE(pathData(readAll(file)), expected);
+        QCOMPARE(pathData(TestFiles::readAll(file)), expected);
         // The caller's edge picture is not consumed.
         QCOMPARE(edges, edgePicture(size, pixels, colour));
     }
@@ -180,7 +175,7 @@ private slots:
         const QString file = newPath();
         CannyEdgeSVGWriter writer;
         QVERIFY(writer.save(source, edgePicture(QSize(30, 12), row(2, 11, 5)), file));
-        const QByteArray svg = readAll(file);
+        const QByteArray svg = TestFiles::readAll(file);
 
         const QByteArray head =
             "<svg version=\"1.1\" baseProfile=\"tiny\" id=\"Layer_1\" x=\"0px\" y=\"0px\" "
@@ -253,7 +248,7 @@ private slots:
         CannyEdgeSVGWriter writer;
         QVERIFY(writer.save(withSource ? sourcePicture(QSize(30, 12)) : QImage(),
                             withEdges ? edgePicture(QSize(30, 12), row(2, 11, 5)) : QImage(), file));
-        const QByteArray svg = readAll(file);
+        const QByteArray svg = TestFiles::readAll(file);
         QVERIFY(svg.contains(QString("<image width=\"%1\" ").arg(size).toLatin1()));
         QCOMPARE(pathData(svg), path);
         QCOMPARE(embeddedPicture(svg).isNull(), !withSource);
@@ -268,7 +263,7 @@ private slots:
                             first));
         QVERIFY(writer.save(sourcePicture(QSize(30, 12)), edgePicture(QSize(30, 12), row(3, 14, 8)),
                             second));
-        QCOMPARE(pathData(readAll(second)), "M3 8 L3 8 " + lineTo({3, 8}, {14, 8}));
+        QCOMPARE(pathData(TestFiles::readAll(second)), "M3 8 L3 8 " + lineTo({3, 8}, {14, 8}));
     }
 
     void overwritesALongerFile()
@@ -282,7 +277,7 @@ private slots:
         CannyEdgeSVGWriter writer;
         QVERIFY(writer.save(sourcePicture(QSize(30, 12)), edgePicture(QSize(30, 12), row(2, 11, 5)),
                             file));
-        const QByteArray svg = readAll(file);
+        const QByteArray svg = TestFiles::readAll(file);
         QVERIFY(svg.size() < 4000);
         QVERIFY(svg.startsWith("<svg "));
         QVERIFY(svg.endsWith("</svg>\n"));
@@ -327,7 +322,7 @@ private slots:
         QVERIFY(thread->wait(60000));
         QVERIFY(written);
 
-        const QString d = pathData(readAll(file));
+        const QString d = pathData(TestFiles::readAll(file));
         QCOMPARE(d.count('M'), 1);
         const QStringList points = d.split(QRegularExpression("[ML]"), Qt::SkipEmptyParts);
         // Nearly every pixel of the ring, each at a ring pixel.
@@ -353,7 +348,7 @@ private slots:
         for (const QString& file : {first, second}) {
             QVERIFY(file.startsWith(TEMP_WORK_PATH + "element-"));
             QVERIFY(file.endsWith(".svg"));
-            const QByteArray svg = readAll(file);
+            const QByteArray svg = TestFiles::readAll(file);
             QCOMPARE(pathData(svg), "M2 5 L2 5 " + lineTo({2, 5}, {11, 5}));
             QVERIFY(samePixels(embeddedPicture(svg), sourcePicture(QSize(30, 12))));
         }

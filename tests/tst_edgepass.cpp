@@ -1,4 +1,5 @@
 #include "edgepass.h"
+#include "testfiles.h"
 
 #include <QFile>
 #include <QImage>
@@ -34,25 +35,6 @@ private:
         QPainter(&image).fillRect(60, 0, 60, 90, QColor(right, right, right));
         const QString path = scratch.filePath(name);
         return image.save(path) ? path : QString();
-    }
-
-    QString writeBytes(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = scratch.filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            return QString();
-        file.write(bytes);
-        return path;
-    }
-
-    static int countNotWhite(const QImage& image)
-    {
-        int n = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                n += image.pixel(x, y) != qRgb(255, 255, 255);
-        return n;
     }
 
 private slots:
@@ -124,11 +106,11 @@ private slots:
         const QImage edges = EdgePass().run(path);
         QCOMPARE(edges.size(), QSize(120, 90));
         if (!edge) {
-            QCOMPARE(countNotWhite(edges), 0);
+            QCOMPARE(TestFiles::countNotWhite(edges), 0);
             return;
         }
         // One line of edge pixels down the step, in the picture's own greys.
-        QVERIFY(countNotWhite(edges) >= 90);
+        QVERIFY(TestFiles::countNotWhite(edges) >= 90);
         for (int y = 0; y < 90; ++y) {
             bool found = false;
             for (int x = 57; x <= 62; ++x)
@@ -174,7 +156,8 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
-        const QString path = bytes.isNull() ? scratch.filePath(name) : writeBytes(name, bytes);
+        const QString path = bytes.isNull() ? scratch.filePath(name)
+                                           : TestFiles::writeBytes(scratch.filePath(name), bytes);
         EdgePass pass;
         QVERIFY(!pass.run(blueSquare("before.png")).isNull());
         QVERIFY(!pass.read(path));

@@ -3,6 +3,7 @@
 #include "imageloader.h"
 #include "pathitem.h"
 #include "projectsettings.h"
+#include "testfiles.h"
 #include "utils.h"
 #include "windowplacement.h"
 
@@ -21,8 +22,24 @@
 
 #include <memory>
 
-// The "Load Image From PC" window, driven through its buttons with the file
-// chooser answered by the test.
+// The window as the image library shows it (after a reset), its file chooser
+// answered by the test.
+struct Session
+{
+    FakePrompts prompts;
+    ImageLoader w;
+
+    Session() { w.reset(); }
+
+    // Chooses a file through "Browse".
+    void browse(const QString& answer)
+    {
+        prompts.fileAnswers << answer;
+        w.findChild<QPushButton*>("browseButton")->click();
+    }
+};
+
+// The "Load Image From PC" window, driven through its buttons.
 class TestImageLoader : public QObject
 {
     Q_OBJECT
@@ -69,22 +86,6 @@ private:
         return image.save(path, format) ? path : QString();
     }
 
-    QString writeBytes(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = scratch.filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            return QString();
-        file.write(bytes);
-        return path;
-    }
-
-    static QByteArray readAll(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
     static QStringList workingFiles()
     {
         return QDir(TEMP_WORK_PATH).entryList(QDir::Files, QDir::Name);
@@ -106,27 +107,11 @@ private:
         ProjectSettings::nCanvasHeight = size.height();
     }
 
-    // Chooses a file through "Browse".
-    static void browse(ImageLoader& w, FakePrompts& prompts, const QString& answer)
-    {
-        prompts.fileAnswers << answer;
-        button(w, "browseButton")->click();
-    }
-
     static std::unique_ptr<ImageItem> takeItem(QSignalSpy& spy)
     {
         if (spy.count() != 1)
             return nullptr;
         return std::unique_ptr<ImageItem>(spy.takeFirst().at(0).value<ImageItem*>());
-    }
-
-    static int countNotWhite(const QImage& image)
-    {
-        int n = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                n += image.pixel(x, y) != qRgb(255, 255, 255);
-        return n;
     }
 
 private slots:
@@ -260,16 +245,15 @@ private slots:
         QVERIFY(!chosen.isEmpty());
         setCanvas(canvas);
 
-        FakePrompts prompts;
-        ImageLoader w;
-        w.reset();
+        Session s;
+        ImageLoader& w = s.w;
         w.show();
         const QStringList before = workingFiles();
-        browse(w, prompts, chosen);
+        s.browse(chosen);
 
-        QCOMPARE(prompts.asked.size(), 1);
-        QCOMPARE(prompts.asked[0].title, QString("Choose Image"));
-        QCOMPARE(prompts.asked[0].text,
+        QCOMPARE(s.prompts.asked.size(), 1);
+        QCOMPARE(s.prompts.asked[0].title, QString("Choose Image"));
+        QCOMPARE(s.prompts.asked[0].text,
                  QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
                      + "|Image Files (*.jpg *.jpeg *.png *.svg)");
         QCOMPARE(pathEdit(w)->text(), chosen);
@@ -289,7 +273,7 @@ private slots:
         // The preview shows the edges: white, with the picture's colours on them.
         const QImage shown = previewPixmap(w).toImage();
         QCOMPARE(shown.size(), scaled);
-        const int edges = countNotWhite(shown);
+        const int edges = TestFiles::countNotWhite(shown);
         QVERIFY2(edges > 200 && edges < shown.width() * shown.height() / 5,
                  qPrintable(QString::number(edges)));
 
@@ -313,7 +297,7 @@ private slots:
         }
         // Each polyline is kept only from 11 line points on.
         QVERIFY(item->paths.size() >= moves * 12);
-        const QByteArray svg = readAll(TEMP_WORK_PATH + item->svgpath);
+        const QByteArray svg = TestFiles::readAll(TEMP_WORK_PATH + item->svgpath);
         QVERIFY(svg.startsWith("<svg version=\"1.1\" baseProfile=\"tiny\""));
         QVERIFY(svg.contains(QString("viewBox=\"0 0 %1 %2\"")
                                  .arg(scaled.width())
@@ -327,27 +311,26 @@ private slots:
             "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"120\" height=\"90\">"
             "<polyline points=\"10 10 50 40 110 20\" fill=\"none\" stroke=\"#a03020\"/>"
             "<rect x=\"20\" y=\"50\" width=\"30\" height=\"20\" fill=\"#2040a0\"/></svg>\n";
-        const QString chosen = writeBytes("Drawing.SVG", drawing);
+        const QString chosen = TestFiles::writeBytes(scratch.filePath("Drawing.SVG"), drawing);
         setCanvas(QSize(1920, 1080));
 
-        FakePrompts prompts;
-        ImageLoader w;
-        w.reset();
+        Session s;
+        ImageLoader& w = s.w;
         const QStringList before = workingFiles();
-        browse(w, prompts, chosen);
+        s.browse(chosen);
         QVERIFY(button(w, "addButton")->isEnabled());
         QCOMPARE(previewPixmap(w).size(), QSize(120, 90));
         const QStringList copies = newFiles(before);
         QCOMPARE(copies.size(), 1);
         QVERIFY(copies[0].endsWith(".SVG"));
-        QCOMPARE(readAll(TEMP_WORK_PATH + copies[0]), drawing);
+        QCOMPARE(TestFiles::readAll(TEMP_WORK_PATH + copies[0]), drawing);
 
         QSignalSpy added(&w, &ImageLoader::addImageToProject);
         button(w, "addButton")->click();
         const std::unique_ptr<ImageItem> item = takeItem(added);
         QVERIFY(item);
         QVERIFY(item->svgpath.endsWith(".svg"));
-        QCOMPARE(readAll(TEMP_WORK_PATH + item->svgpath), drawing);
+        QCOMPARE(TestFiles::readAll(TEMP_WORK_PATH + item->svgpath), drawing);
         QCOMPARE(QSize(item->width, item->height), QSize(120, 90));
         // Polyline: a move and two lines; rect: a move and three lines.
         QCOMPARE(item->paths.size(), 7);
@@ -377,14 +360,14 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
         const QString good = writePicture("good.jpg", photograph(QSize(800, 600)), "JPEG");
-        const QString bad = bytes.isNull() ? scratch.filePath(name) : writeBytes(name, bytes);
+        const QString bad = bytes.isNull() ? scratch.filePath(name)
+                                           : TestFiles::writeBytes(scratch.filePath(name), bytes);
 
-        FakePrompts prompts;
-        ImageLoader w;
-        w.reset();
-        browse(w, prompts, good);
+        Session s;
+        ImageLoader& w = s.w;
+        s.browse(good);
         QVERIFY(button(w, "addButton")->isEnabled());
-        browse(w, prompts, bad);
+        s.browse(bad);
         QCOMPARE(pathEdit(w)->text(), bad);
         QVERIFY(!button(w, "addButton")->isEnabled());
 
@@ -397,14 +380,13 @@ private slots:
     void cancelledChoiceKeepsWhatWasShown()
     {
         const QString chosen = writePicture("kept.png", photograph(QSize(640, 480)), "PNG");
-        FakePrompts prompts;
-        ImageLoader w;
-        w.reset();
-        browse(w, prompts, chosen);
+        Session s;
+        ImageLoader& w = s.w;
+        s.browse(chosen);
         const QImage shown = previewPixmap(w).toImage();
         QVERIFY(button(w, "addButton")->isEnabled());
 
-        browse(w, prompts, QString());
+        s.browse(QString());
         QVERIFY(!button(w, "addButton")->isEnabled());
         QCOMPARE(pathEdit(w)->text(), chosen);
         QCOMPARE(previewPixmap(w).toImage(), shown);
@@ -417,12 +399,11 @@ private slots:
     void cancelLeavesNoItem()
     {
         const QString chosen = writePicture("cancelled.png", photograph(QSize(640, 480)), "PNG");
-        FakePrompts prompts;
-        ImageLoader w;
-        w.reset();
+        Session s;
+        ImageLoader& w = s.w;
         w.show();
         const QStringList before = workingFiles();
-        browse(w, prompts, chosen);
+        s.browse(chosen);
         QSignalSpy added(&w, &ImageLoader::addImageToProject);
         button(w, "cancelButton")->click();
         QVERIFY(!w.isVisible());
@@ -433,10 +414,9 @@ private slots:
     void canvasSizeOfTheChoiceCounts()
     {
         const QString chosen = writePicture("choice.jpg", photograph(QSize(1600, 1200)), "JPEG");
-        FakePrompts prompts;
-        ImageLoader w;
-        w.reset();
-        browse(w, prompts, chosen);
+        Session s;
+        ImageLoader& w = s.w;
+        s.browse(chosen);
         setCanvas(QSize(1920, 1080));
         QSignalSpy added(&w, &ImageLoader::addImageToProject);
         button(w, "addButton")->click();
@@ -448,11 +428,10 @@ private slots:
     void sketchThatCannotBeWrittenMakesNoItem()
     {
         const QString chosen = writePicture("lost.png", photograph(QSize(640, 480)), "PNG");
-        FakePrompts prompts;
-        ImageLoader w;
-        w.reset();
+        Session s;
+        ImageLoader& w = s.w;
         w.show();
-        browse(w, prompts, chosen);
+        s.browse(chosen);
         QVERIFY(Utils::removeDir(TEMP_WORK_PATH));
         QSignalSpy added(&w, &ImageLoader::addImageToProject);
         button(w, "addButton")->click();

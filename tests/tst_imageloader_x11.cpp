@@ -1,6 +1,7 @@
 #include "fakeprompts.h"
 #include "imageloader.h"
 #include "utils.h"
+#include "x11.h"
 
 #include <QApplication>
 #include <QDir>
@@ -8,7 +9,6 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -21,38 +21,11 @@ class TestImageLoaderX11 : public QObject
     // Grace Hopper's official portrait, a public-domain work shipped by Debian.
     const QString photo = "/usr/share/matplotlib/mpl-data/sample_data/grace_hopper.jpg";
 
-    static QString run(const QString& program, const QStringList& args)
-    {
-        QProcess p;
-        p.start(program, args);
-        p.closeWriteChannel();
-        p.waitForFinished(30000);
-        return QString::fromLocal8Bit(p.readAllStandardOutput());
-    }
-
-    // Geometry of the top-level window with this title, from xwininfo.
-    static QRect findWindow(const QString& title)
-    {
-        const QString tree = run("xwininfo", {"-root", "-tree"});
-        const QRegularExpression line("\"" + QRegularExpression::escape(title)
-                                      + "\".*\\s(\\d+)x(\\d+)\\+(-?\\d+)\\+(-?\\d+)");
-        QRect best;
-        auto it = line.globalMatch(tree);
-        while (it.hasNext()) {
-            const auto m = it.next();
-            const QRect r(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(1).toInt(),
-                          m.captured(2).toInt());
-            if (r.width() * r.height() > best.width() * best.height())
-                best = r;
-        }
-        return best;
-    }
-
     // The screen as drawn; xwd shows Qt's dialogs as black boxes here.
     static QImage grabScreen(const QString& png)
     {
         const QString display = qEnvironmentVariable("DISPLAY");
-        const QString size = run("xdpyinfo", {}).section("dimensions:", 1).section("pixels", 0, 0)
+        const QString size = X11::run("xdpyinfo", {}).section("dimensions:", 1).section("pixels", 0, 0)
                                  .trimmed();
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
@@ -86,7 +59,7 @@ private slots:
         w.findChild<QPushButton*>("browseButton")->click();
         QVERIFY(w.findChild<QPushButton*>("addButton")->isEnabled());
 
-        QTRY_VERIFY_WITH_TIMEOUT(findWindow("Load Image From PC").width() >= 700, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(X11::findWindow("Load Image From PC").width() >= 700, 10000);
         QTest::qWait(1000);
         // Where the window manager put the window, frame included.
         const QRect win = w.frameGeometry();
