@@ -27,9 +27,6 @@ public:
     // could not be written. Safe on a worker thread.
     static QString writeSketch(const QString& sourcePath, const QImage& edges);
 
-    // The path text traced by the last save.
-    QString paths() const { return allPaths; }
-
 private:
     struct Step
     {

@@ -13,7 +13,10 @@
 //
 // The object holds its working images, so one pass may be split in two (read
 // the picture, then detect), as the picture import window does; a caller on a
-// worker thread uses an object of its own.
+// worker thread uses an object of its own. The sketch of a picture file is
+//     const QImage edges = EdgePass().run(file);
+//     const QString svg = edges.isNull() ? QString()
+//                                        : CannyEdgeSVGWriter::writeSketch(file, edges);
 class EdgePass
 {
 public:
