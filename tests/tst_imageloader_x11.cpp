@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -20,21 +19,6 @@ class TestImageLoaderX11 : public QObject
 
     // Grace Hopper's official portrait, a public-domain work shipped by Debian.
     const QString photo = "/usr/share/matplotlib/mpl-data/sample_data/grace_hopper.jpg";
-
-    // The screen as drawn; xwd shows Qt's dialogs as black boxes here.
-    static QImage grabScreen(const QString& png)
-    {
-        const QString display = qEnvironmentVariable("DISPLAY");
-        const QString size = X11::run("xdpyinfo", {}).section("dimensions:", 1).section("pixels", 0, 0)
-                                 .trimmed();
-        QProcess p;
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start("ffmpeg", {"-y", "-loglevel", "error", "-f", "x11grab", "-video_size", size, "-i",
-                           display, "-frames:v", "1", png});
-        p.closeWriteChannel();
-        p.waitForFinished(30000);
-        return QImage(png).convertToFormat(QImage::Format_RGB32);
-    }
 
 private slots:
     void initTestCase()
@@ -67,7 +51,7 @@ private slots:
         const QString dir = SCB_BUILD_DIR "/screenshots";
         QDir().mkpath(dir);
         QTemporaryDir scratch;
-        const QImage screen = grabScreen(scratch.filePath("screen.png"));
+        const QImage screen = X11::captureScreen(scratch.filePath("screen.png"));
         QVERIFY(!screen.isNull());
         const QImage shot = screen.copy(win);
         QVERIFY(shot.save(dir + "/image_loader.png"));

@@ -1,9 +1,12 @@
 #ifndef TEST_X11_H
 #define TEST_X11_H
 
+#include <QGuiApplication>
+#include <QImage>
 #include <QProcess>
 #include <QRect>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QString>
 #include <QStringList>
 
@@ -37,6 +40,21 @@ inline QRect findWindow(const QString& title)
             best = r;
     }
     return best;
+}
+
+// The screen as drawn, saved as the PNG file png; null when it fails. Taken
+// with ffmpeg, since xwd shows Qt's dialogs as black boxes.
+inline QImage captureScreen(const QString& png)
+{
+    const QSize size = QGuiApplication::primaryScreen()->geometry().size();
+    QProcess ffmpeg;
+    ffmpeg.setProcessChannelMode(QProcess::ForwardedChannels);
+    ffmpeg.start("ffmpeg", {"-y", "-loglevel", "error", "-f", "x11grab", "-video_size",
+                            QString("%1x%2").arg(size.width()).arg(size.height()), "-i",
+                            qEnvironmentVariable("DISPLAY"), "-frames:v", "1", png});
+    ffmpeg.closeWriteChannel();
+    ffmpeg.waitForFinished(30000);
+    return QImage(png).convertToFormat(QImage::Format_RGB32);
 }
 
 } // namespace X11
