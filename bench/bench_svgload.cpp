@@ -4,6 +4,7 @@
 // over several paths: Qt's renderer cuts a single path's data at about 300 KB.
 
 #include "baseitem.h"
+#include "benchtools.h"
 #include "pathitem.h"
 #include "utils.h"
 
@@ -16,7 +17,6 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -64,24 +64,9 @@ QByteArray makeDocument(int* commands)
            + "\"/><rect x=\"5\" y=\"5\" width=\"100\" height=\"50\" rx=\"8\"/></g></svg>\n";
 }
 
-// Median of several runs, in milliseconds.
 double measure(const std::function<void()>& work)
 {
-    std::vector<double> times;
-    for (int i = 0; i < kRuns; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.push_back(timer.nsecsElapsed() / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-void quiet(QtMsgType type, const QMessageLogContext&, const QString& text)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg)
-        std::fprintf(stderr, "%s\n", qPrintable(text));
+    return BenchTools::medianMs(kRuns, work);
 }
 
 } // namespace
@@ -90,7 +75,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    qInstallMessageHandler(quiet);
+    qInstallMessageHandler(BenchTools::quiet);
     QApplication app(argc, argv);
     QDir().mkpath(TEMP_WORK_PATH);
 

@@ -12,6 +12,9 @@ PACKAGES=(
   sox libsox-fmt-mp3 unzip xvfb xauth x11-apps x11-utils matchbox-window-manager
   pulseaudio pulseaudio-utils fonts-dejavu-core
   cmake g++ pkg-config make
+  # A public-domain photograph (grace_hopper.jpg) for the picture import
+  # window's real-window check.
+  python-matplotlib-data
 )
 
 missing=()

@@ -2,6 +2,7 @@
 #include "imageitem.h"
 #include "scribeo.h"
 #include "slide.h"
+#include "x11.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -9,8 +10,6 @@
 #include <QFile>
 #include <QImage>
 #include <QMenu>
-#include <QProcess>
-#include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -65,19 +64,6 @@ class TestProjectPaneX11 : public QObject
                           type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held,
                           Qt::NoModifier);
         QCoreApplication::sendEvent(&w, &event);
-    }
-
-    static QImage captureScreen(const QString& png)
-    {
-        const QSize size = QGuiApplication::primaryScreen()->geometry().size();
-        QProcess ffmpeg;
-        ffmpeg.setProcessChannelMode(QProcess::ForwardedChannels);
-        ffmpeg.start("ffmpeg", {"-y", "-loglevel", "error", "-f", "x11grab", "-video_size",
-                                QString("%1x%2").arg(size.width()).arg(size.height()), "-i",
-                                qEnvironmentVariable("DISPLAY"), "-frames:v", "1", png});
-        ffmpeg.closeWriteChannel();
-        ffmpeg.waitForFinished(30000);
-        return QImage(png).convertToFormat(QImage::Format_RGB32);
     }
 
 private slots:
@@ -150,7 +136,7 @@ private slots:
 
         const QString dir = SCB_BUILD_DIR "/screenshots";
         QDir().mkpath(dir);
-        const QImage shot = captureScreen(dir + "/canvas_editing.png");
+        const QImage shot = X11::captureScreen(dir + "/canvas_editing.png");
         QVERIFY(!shot.isNull());
 
         // The menu as drawn: its icons' colours inside its rectangle.
