@@ -131,17 +131,31 @@ class TestLegacyProject : public QObject
 
     QString star() const { return fixtures.filePath("star.svg"); }
 
-    // A legacy archive of a setting.ini (none when null) and the fixture media.
-    QString archive(const QString& name, const QByteArray& ini)
+    // A legacy archive of the fixture media and, unless left out, a setting.ini.
+    QString archive(const QString& name, const QByteArray& ini, bool withIni = true)
     {
         QList<ZipTools::Entry> entries;
-        if (!ini.isNull())
+        if (withIni)
             entries << ZipTools::Entry("setting.ini", ini);
         for (const char* media : {"star.svg", "clip.mp4"})
             entries << ZipTools::Entry(media, WorkingFiles::contents(fixtures.filePath(media)));
         const QString path = fixtures.filePath(name);
         ZipTools::write(path, entries);
         return path;
+    }
+
+    // Opens a file through Open in place of a project that has one, the
+    // file dialog answered with it: the status texts sent meanwhile.
+    QStringList openThroughDialog(FakePrompts& prompts, const QString& path)
+    {
+        pm.projectFilePath = fixtures.filePath("earlier.scb3");
+        prompts.fileAnswers << path;
+        QSignalSpy status(&pm, &ProjectManager::updateStatus);
+        pm.OnOpenProject();
+        QStringList texts;
+        for (const QList<QVariant>& s : status)
+            texts << s.at(0).toString();
+        return texts;
     }
 
     // The open project: canvas and sound, then one line per slide of
@@ -175,19 +189,10 @@ private slots:
         QVERIFY(ProjectFixture::writeStar(star(), "#2e7d32"));
         QVERIFY(ProjectFixture::makeMedia(fixtures.path()));
         QVERIFY(TestMedia::makeClip(fixtures.filePath("clip.mp4"), 1, true));
-        pane.resize(1300, 740);
-        pane.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&pane));
-        pm.projectPane = &pane;
-        pm.slidesContainer = &container;
+        QVERIFY(ProjectFixture::wire(pm, pane, container, QSize(1300, 740)));
     }
 
-    void init()
-    {
-        ProjectSettings::m_currentMode = MODE_EDIT;
-        pm.initNewProject();
-        pm.addNewSlide();
-    }
+    void init() { ProjectFixture::startNew(pm); }
 
     void readLinesTrimsEveryLine()
     {
@@ -410,18 +415,13 @@ private slots:
                   {2, 7});
         ini.block({{8, "3"}, {1, "star.svg" + kPart + "clip.mp4" + kPart + "0" + kPart + "1000"}});
         ini.block({{13, "1"}, {14, "7"}, {6, "200"}, {7, "160"}});
-        const QString path = archive("Old Talk.SCBL", ini.bytes());
-        // The project being replaced has a file; the converted one has none.
-        pm.projectFilePath = fixtures.filePath("earlier.scb3");
-
         FakePrompts prompts;
-        prompts.fileAnswers << path;
-        QSignalSpy status(&pm, &ProjectManager::updateStatus);
-        pm.OnOpenProject();
+        const QStringList status = openThroughDialog(prompts, archive("Old Talk.SCBL", ini.bytes()));
         QCOMPARE(prompts.asked.size(), 1);
         QCOMPARE(prompts.asked[0].kind, QString("file"));
+        // The project it replaced had a file; the converted one has none yet.
         QVERIFY(pm.projectFilePath.isEmpty());
-        QCOMPARE(status.last().at(0).toString(), QString("Project loading complete"));
+        QCOMPARE(status.last(), QString("Project loading complete"));
         QCOMPARE(summary(), (QStringList{"1280x720 music=music.mp3 vo=", "1:0:star.svg",
                                          "0:1:star.svg 2", "1:3:star.svg"}));
 
@@ -467,36 +467,35 @@ private slots:
 
     void failedImport_data()
     {
-        QTest::addColumn<QString>("kind");
-        QTest::newRow("an archive without setting.ini") << "none";
-        QTest::newRow("an empty setting.ini") << "empty";
-        QTest::newRow("a setting.ini of 22 lines") << "short";
-        QTest::newRow("a file that is no zip archive") << "nozip";
+        QTest::addColumn<bool>("zipped");
+        QTest::addColumn<bool>("withIni");
+        QTest::addColumn<QByteArray>("ini");
+        QTest::newRow("an archive without setting.ini") << true << false << QByteArray();
+        QTest::newRow("an empty setting.ini") << true << true << QByteArray();
+        QTest::newRow("a setting.ini of 22 lines")
+            << true << true << LegacyIni().lines.mid(0, 22).join("\r\n").toUtf8();
+        QTest::newRow("a setting.ini that is no zip archive")
+            << false << true << LegacyIni().block().bytes();
     }
 
     void failedImport()
     {
-        QFETCH(QString, kind);
-        QString path;
-        if (kind == "none") {
-            path = archive("broken.scbl", QByteArray());
-        } else if (kind == "empty") {
-            path = archive("broken.scbl", QByteArray(""));
-        } else if (kind == "short") {
-            path = archive("broken.scbl", LegacyIni().lines.mid(0, 22).join("\r\n").toUtf8());
+        QFETCH(bool, zipped);
+        QFETCH(bool, withIni);
+        QFETCH(QByteArray, ini);
+        QString path = fixtures.filePath("broken.scbl");
+        if (zipped) {
+            path = archive("broken.scbl", ini, withIni);
+            if (withIni)
+                QCOMPARE(ZipTools::list(path).count("setting.ini"), 1);
         } else {
-            path = fixtures.filePath("broken.scbl");
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            file.write(LegacyIni().block().bytes());
+            file.write(ini);
         }
         QVERIFY(ProjectFixture::build(pm, pane, fixtures.path()));
-        pm.projectFilePath = fixtures.filePath("earlier.scb3");
-
         FakePrompts prompts;
-        prompts.fileAnswers << path;
-        QSignalSpy status(&pm, &ProjectManager::updateStatus);
-        pm.OnOpenProject();
+        const QStringList status = openThroughDialog(prompts, path);
         // The save question for the project with items, the file, and one box.
         QCOMPARE(prompts.asked.size(), 3);
         QCOMPARE(prompts.asked[2].kind, QString("critical"));
@@ -507,8 +506,7 @@ private slots:
         QCOMPARE(summary(), (QStringList{"640x480 music= vo=", ""}));
         QCOMPARE(pm.getActiveSlide(), pm.slides.first());
         QVERIFY(pm.projectFilePath.isEmpty());
-        for (const QList<QVariant>& s : status)
-            QVERIFY(s.at(0).toString() != "Project loading complete");
+        QVERIFY(!status.contains("Project loading complete"));
     }
 
     void junkBlocksOpenWithoutACrash()
