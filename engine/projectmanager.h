@@ -14,6 +14,7 @@
 
 class BaseItem;
 class ImageItem;
+struct LegacyCanvas;
 class QDomDocument;
 class QDomElement;
 class QIODevice;
@@ -150,6 +151,10 @@ private:
     void offerToSave();
     QString askSaveName(const QString& filter);
     bool convertV2File();
+    static bool isLegacyProjectName(const QString& file);
+    LegacyCanvas legacyCanvas() const;
+    bool writeConvertedSettings();
+    bool reportLegacyImportError();
     void writeCanvasSettings(QXmlStreamWriter& writer) const;
     bool readSettingsDocument();
     void readCanvasSettings(const QDomElement& settings);

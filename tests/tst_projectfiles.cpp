@@ -92,19 +92,10 @@ private slots:
         QVERIFY(fixtures.isValid());
         QVERIFY(ProjectFixture::writeStar(star(), "#f9a825"));
         QVERIFY(ProjectFixture::makeMedia(fixtures.path()));
-        pane.resize(1300, 740);
-        pane.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&pane));
-        pm.projectPane = &pane;
-        pm.slidesContainer = &container;
+        QVERIFY(ProjectFixture::wire(pm, pane, container, QSize(1300, 740)));
     }
 
-    void init()
-    {
-        ProjectSettings::m_currentMode = MODE_EDIT;
-        pm.initNewProject();
-        pm.addNewSlide();
-    }
+    void init() { ProjectFixture::startNew(pm); }
 
     void settingsDocumentLayout()
     {
