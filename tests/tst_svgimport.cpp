@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cmath>
+
 // SVG files read into strokes: which content becomes which stroke, and what a
 // broken file leaves behind.
 class TestSvgImport : public QObject
@@ -428,6 +430,48 @@ private slots:
         QVERIFY(!item.picture.isNull());
         const QImage shown = item.picture.toImage();
         QCOMPARE(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(0, 255, 0));
+    }
+
+    void largePicturesAreRenderedBounded_data()
+    {
+        QTest::addColumn<QSize>("declared");
+        QTest::addColumn<int>("resize");
+        QTest::newRow("declared 60000 pixels square") << QSize(60000, 60000) << 0;
+        QTest::newRow("declared 60000 pixels wide, 100 high") << QSize(60000, 100) << 0;
+        QTest::newRow("a small picture enlarged far") << QSize(100, 100) << 20000;
+    }
+
+    // The item keeps its full size; its picture is at most 4096 pixels on a
+    // side, and shows the whole file: red left half, blue right half.
+    void largePicturesAreRenderedBounded()
+    {
+        QFETCH(QSize, declared);
+        QFETCH(int, resize);
+        const int w = declared.width(), h = declared.height();
+        const QString file = writeFile(
+            QString("<svg xmlns='http://www.w3.org/2000/svg' width='%1' height='%2'>"
+                    "<rect width='%3' height='%2' fill='#ff0000'/>"
+                    "<rect x='%3' width='%3' height='%2' fill='#0000ff'/></svg>")
+                .arg(w).arg(h).arg(w / 2));
+        BaseItem item;
+        item.resize = resize;
+        item.loadImage(file);
+
+        QCOMPARE(item.width, w);
+        QCOMPARE(item.height, h);
+        QCOMPARE(item.naturalWidth, double(w));
+        QCOMPARE(item.picture.size(), QSize(BaseItem::kMaxPictureSide, BaseItem::kMaxPictureSide));
+        QCOMPARE(strokesText(item.paths).count('M'), 2);
+        const QImage shown = item.picture.toImage();
+        const int c = BaseItem::kMaxPictureSide / 2;
+        QCOMPARE(shown.pixelColor(c - 8, c), QColor(Qt::red));
+        QCOMPARE(shown.pixelColor(c + 8, c), QColor(Qt::blue));
+        // The content is as wide in the square as the item is in its full one.
+        const double fullSide = std::floor(std::hypot(w * item.scale, h * item.scale) + 2);
+        const int halfWidth = int(w * item.scale / fullSide * BaseItem::kMaxPictureSide / 2);
+        QCOMPARE(shown.pixelColor(c - halfWidth + 3, c), QColor(Qt::red));
+        if (c - halfWidth - 3 >= 0)
+            QCOMPARE(shown.pixelColor(c - halfWidth - 3, c).alpha(), 0);
     }
 
     void videoItemAlsoLoadsItsFrame()
