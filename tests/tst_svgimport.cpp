@@ -228,6 +228,11 @@ private slots:
         QTest::newRow("error: nesting past the limit")
             << nested(300, "<line x2='4'/>") << ""
             << "Error reading SVG: elements nested deeper than 256 levels";
+        QTest::newRow("error: a '[' in a quoted literal would let the parser read a comment")
+            << "<!DOCTYPE svg SYSTEM \"x[\"><svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" "
+               "height=\"10\"><line x2=\"4\" stroke=\"black\"/><!-- ]>"
+                   + QString("<g>").repeated(50000) + " --></svg>"
+            << "" << "Error reading SVG: document type declaration the parser would misread";
 
         // Silent failures
         QTest::newRow("malformed XML: nothing, no message")
@@ -268,6 +273,23 @@ private slots:
         QTest::newRow("nested a hundred thousand deep: an error line, not a crash")
             << nested(100000, "<line x2='4'/>") << 0
             << "Error reading SVG: elements nested deeper than 256 levels";
+        // Both readers must see the same elements, or the depth measured is
+        // not the parser's.
+        QTest::newRow("brackets in an entity value: CDATA the parser would read as elements")
+            << "<!DOCTYPE s[<!ENTITY e \"[\">]><g><![CDATA[]]-]><s><]><s><]]></g>" << 0
+            << "Error reading SVG: document type declaration the parser would misread";
+        QTest::newRow("a '>' in a quoted literal: the parser ends the declaration early")
+            << "<!DOCTYPE svg SYSTEM \"a>b\">" + svg("<line x2='4'/>")
+            << 0 << "Error reading SVG: document type declaration the parser would misread";
+        QTest::newRow("an internal subset both readers end alike is read")
+            << "<!DOCTYPE svg [ <!ENTITY w \"4\"> <!ATTLIST line x2 CDATA '1'> ]>"
+                   + svg("<line x2='4'/>")
+            << 2 << "";
+        QTest::newRow("a public identifier with a '>'-free literal is read")
+            << "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" "
+               "\"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\">"
+                   + svg("<line x2='4'/>")
+            << 2 << "";
         QTest::newRow("unclosed root") << "<svg xmlns='http://www.w3.org/2000/svg'><line x2='1'/>"
                                        << 0 << "";
         QTest::newRow("mismatched closing tags") << svg("<g><line x2='1'/></path></g>") << 0
