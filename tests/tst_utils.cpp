@@ -275,6 +275,9 @@ private slots:
         touch(victim + "/precious.txt");
         touch(victim + "/deep/precious2.txt");
         const QString fixedPlace = QDir::tempPath() + "/SCB/temp";
+        if (QFileInfo(fixedPlace).isSymLink())
+            QVERIFY(QFile::remove(fixedPlace));
+        QVERIFY(QDir(fixedPlace).removeRecursively());
         QVERIFY(QDir().mkpath(QDir::tempPath() + "/SCB"));
         QVERIFY(QFile::link(victim, fixedPlace));
 
@@ -309,6 +312,7 @@ private slots:
         touch(target + "/kept.txt");
         touch(target + "/sub/kept2.txt");
         const QString link = scratch.filePath("link");
+        QFile::remove(link);
         QVERIFY(QFile::link(toFile ? target + "/kept.txt" : target, link));
 
         QVERIFY(Utils::removeDir(link + suffix));
