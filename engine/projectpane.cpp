@@ -152,6 +152,28 @@ int pictureSide(int w, int h, double s)
     return int(std::sqrt((w * s) * (w * s) + (h * s) * (h * s)) + 2);
 }
 
+// Item pictures are rendered at most BaseItem::kMaxPictureSide pixels on a
+// side: one at that bound stands for a larger item and is drawn scaled to
+// the item's full size; any other is drawn as it is.
+void drawItemPicture(QPainter& painter, QPoint topLeft, const QPixmap& picture, QSize fullSize)
+{
+    if (qMax(picture.width(), picture.height()) >= BaseItem::kMaxPictureSide
+        && picture.size() != fullSize)
+        painter.drawPixmap(QRect(topLeft, fullSize), picture);
+    else
+        painter.drawPixmap(topLeft, picture);
+}
+
+QSize square(int side)
+{
+    return QSize(side, side);
+}
+
+QSize naturalSize(const BaseItem& item)
+{
+    return QSize(int(item.naturalWidth), int(item.naturalHeight));
+}
+
 // Modes outside the list show nothing while they play, like STYLE_NONE.
 int knownMode(int mode)
 {
@@ -309,8 +331,10 @@ void ProjectPane::paintEditView(QPainter& painter)
     int number = 1;
     for (BaseItem* item : qAsConst(currentSlide->itemList)) {
         const int side = pictureSide(item->width, item->height, item->scale);
-        painter.drawPixmap(item->x - (side - item->width) / 2, item->y - (side - item->height) / 2,
-                           item->picture);
+        drawItemPicture(painter,
+                        QPoint(item->x - (side - item->width) / 2,
+                               item->y - (side - item->height) / 2),
+                        item->picture, square(side));
         if (item->selected)
             item->renderHolderBox(painter);
         paintDisc(painter, item, side, number++);
@@ -433,7 +457,10 @@ void ProjectPane::paintItemAtRest(QPainter& painter, BaseItem* item, double now)
 {
     qDebug() << "Render :" << now;
     const ItemGeometry g(*item);
-    painter.drawPixmap(g.rest, item->itemType == ITEM_VIDEO ? item->videoFrame : item->picture);
+    if (item->itemType == ITEM_VIDEO)
+        drawItemPicture(painter, g.rest, item->videoFrame, naturalSize(*item));
+    else
+        drawItemPicture(painter, g.rest, item->picture, square(g.side));
 }
 
 QPointF ProjectPane::paintStrokes(QPainter& painter, BaseItem* item, int from, int to, QPointF last)
@@ -470,7 +497,7 @@ void ProjectPane::paintItemOverStrokes(QPainter& painter, BaseItem* item, const 
             const double faded = now - item->startTime - item->timebefore - item->drawingtime;
             painter.setOpacity(item->fadingtime == 0 ? 1.0
                                                      : qBound(0.0, faded / item->fadingtime, 1.0));
-            painter.drawPixmap(g.rest, item->picture);
+            drawItemPicture(painter, g.rest, item->picture, square(g.side));
             painter.setOpacity(1.0);
         } else if (frame.mode == STYLE_DRAW_BY_HAND && frame.strokes >= 1
                    && now > item->startTime + item->timebefore) {
@@ -483,7 +510,7 @@ void ProjectPane::paintItemOverStrokes(QPainter& painter, BaseItem* item, const 
         break;
     case STYLE_FADE_IN:
         painter.setOpacity(frame.t);
-        painter.drawPixmap(g.rest, item->picture);
+        drawItemPicture(painter, g.rest, item->picture, square(g.side));
         painter.setOpacity(1.0);
         break;
     default:
@@ -519,9 +546,10 @@ void ProjectPane::paintDragged(QPainter& painter, BaseItem* item, const ItemFram
     const double distance = ProjectSettings::nCanvasWidth * (1 - frame.t);
     const double offX = std::sin(-alpha * kRadiansPerDegree) * distance;
     const double offY = std::cos(alpha * kRadiansPerDegree) * distance;
-    painter.drawPixmap(QPoint(int(g.pos.x() - g.side / 2 + g.nw / 2 - offX),
-                              int(g.pos.y() - g.side / 2 + g.nh / 2 - offY)),
-                       item->picture);
+    drawItemPicture(painter,
+                    QPoint(int(g.pos.x() - g.side / 2 + g.nw / 2 - offX),
+                           int(g.pos.y() - g.side / 2 + g.nh / 2 - offY)),
+                    item->picture, square(g.side));
 
     const double now = frame.now;
     const int start = item->startTime + item->timebefore;
@@ -547,7 +575,7 @@ void ProjectPane::paintClipStep(QPainter& painter, BaseItem* item, const ItemFra
     // The clip plays once its drawing and fading are over. The frame due at e
     // and the start of the clip's sound are the video item's to provide; until
     // it plays clips, the frame it holds shows.
-    painter.drawPixmap(frame.geometry.rest, item->videoFrame);
+    drawItemPicture(painter, frame.geometry.rest, item->videoFrame, naturalSize(*item));
 }
 
 const QImage& ProjectPane::handPicture(const QString& path)
