@@ -224,7 +224,7 @@ private slots:
         QCOMPARE(bar->value(), bar->maximum());
         const QRect lastBar(window.itemBars.last()->mapTo(view, QPoint(0, 0)), QSize(120, 1));
         QVERIFY(view->rect().contains(lastBar.topRight()));
-        QVERIFY(countNear(shot(*view), last) > 100 * 100);
+        QVERIFY(countNear(shot(*view), last) > 100 * 60);
     }
 
     void choosingBars_data()
@@ -438,12 +438,20 @@ private slots:
         bar.resize(120, 140);
         const QImage image = shot(bar);
 
-        // The whole picture is scaled into the square at (5, 5), 115 a side.
-        QCOMPARE(near(image.pixel(6, 6), red), picture);
-        QCOMPARE(near(image.pixel(118, 118), red), picture);
-        QCOMPARE(countNear(image, red), picture ? 115 * 115 : 0);
-        QVERIFY(!near(image.pixel(3, 60), red));
-        QVERIFY(!near(image.pixel(60, 125), red));
+        // The whole 160 x 100 picture fits the square at (5, 5), 115 a side,
+        // in its own proportions: 115 x 72, in the middle of the square.
+        QCOMPARE(near(image.pixel(6, 63), red), picture);
+        QCOMPARE(near(image.pixel(118, 63), red), picture);
+        QCOMPARE(near(image.pixel(60, 28), red), picture);
+        QCOMPARE(near(image.pixel(60, 97), red), picture);
+        const int area = countNear(image, red);
+        if (picture)
+            QVERIFY2(area >= 115 * 71 && area <= 115 * 73, qPrintable(QString::number(area)));
+        else
+            QCOMPARE(area, 0);
+        QVERIFY(!near(image.pixel(60, 20), red));
+        QVERIFY(!near(image.pixel(60, 105), red));
+        QVERIFY(!near(image.pixel(3, 63), red));
 
         // The frame of the chosen bar: its left and top edges, beside the picture.
         const auto dark = [&](int x, int y) { return qGray(image.pixel(x, y)) < 160; };

@@ -30,6 +30,8 @@ void TimelineItem::paintEvent(QPaintEvent*)
     if (loadedFile != svgFile) {
         loadedFile = svgFile;
         renderer.load(svgFile);
+        // The whole picture fits the square without being stretched out of shape.
+        renderer.setAspectRatioMode(Qt::KeepAspectRatio);
     }
     if (renderer.isValid())
         renderer.render(&painter, QRectF(kPictureInset, kPictureInset, kPictureSide, kPictureSide));
