@@ -1,7 +1,9 @@
 #include "baseitem.h"
 #include "imageitem.h"
+#include "pixels.h"
 #include "scribeo.h"
 #include "slide.h"
+#include "x11.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -9,8 +11,6 @@
 #include <QFile>
 #include <QImage>
 #include <QMenu>
-#include <QProcess>
-#include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -29,22 +29,7 @@ const char* kHouseSvg =
     "<rect x='115' y='85' width='25' height='20' fill='#90caf9' stroke='#000000' stroke-width='2'/>"
     "</svg>";
 
-int distance(QRgb a, QColor b)
-{
-    return std::abs(qRed(a) - b.red()) + std::abs(qGreen(a) - b.green())
-           + std::abs(qBlue(a) - b.blue());
-}
-
-// How many pixels of the area are within a small distance of the colour.
-int countNear(const QImage& image, const QRect& area, QColor colour, int tolerance = 30)
-{
-    int n = 0;
-    const QRect r = area & image.rect();
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            n += distance(image.pixel(x, y), colour) <= tolerance;
-    return n;
-}
+using Pixels::countNear;
 
 } // namespace
 
@@ -65,19 +50,6 @@ class TestProjectPaneX11 : public QObject
                           type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held,
                           Qt::NoModifier);
         QCoreApplication::sendEvent(&w, &event);
-    }
-
-    static QImage captureScreen(const QString& png)
-    {
-        const QSize size = QGuiApplication::primaryScreen()->geometry().size();
-        QProcess ffmpeg;
-        ffmpeg.setProcessChannelMode(QProcess::ForwardedChannels);
-        ffmpeg.start("ffmpeg", {"-y", "-loglevel", "error", "-f", "x11grab", "-video_size",
-                                QString("%1x%2").arg(size.width()).arg(size.height()), "-i",
-                                qEnvironmentVariable("DISPLAY"), "-frames:v", "1", png});
-        ffmpeg.closeWriteChannel();
-        ffmpeg.waitForFinished(30000);
-        return QImage(png).convertToFormat(QImage::Format_RGB32);
     }
 
 private slots:
@@ -150,7 +122,7 @@ private slots:
 
         const QString dir = SCB_BUILD_DIR "/screenshots";
         QDir().mkpath(dir);
-        const QImage shot = captureScreen(dir + "/canvas_editing.png");
+        const QImage shot = X11::captureScreen(dir + "/canvas_editing.png");
         QVERIFY(!shot.isNull());
 
         // The menu as drawn: its icons' colours inside its rectangle.

@@ -1,4 +1,5 @@
 #include "imageitem.h"
+#include "pixels.h"
 #include "projectmanager.h"
 #include "projectpane.h"
 #include "projectsettings.h"
@@ -41,20 +42,14 @@ bool writeFile(const QString& path, const QByteArray& data)
     return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
 }
 
-bool near(QRgb pixel, const QColor& colour, int tolerance = 40)
+bool near(QRgb pixel, const QColor& colour)
 {
-    return std::abs(qRed(pixel) - colour.red()) + std::abs(qGreen(pixel) - colour.green())
-               + std::abs(qBlue(pixel) - colour.blue())
-           <= tolerance;
+    return Pixels::near(pixel, colour, 40);
 }
 
 int countNear(const QImage& image, const QColor& colour)
 {
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            n += near(image.pixel(x, y), colour);
-    return n;
+    return Pixels::countNear(image, image.rect(), colour, 40);
 }
 
 QImage shot(QWidget& widget)

@@ -1,17 +1,17 @@
 #include "baseitem.h"
 #include "imageitem.h"
+#include "pixels.h"
 #include "scribeo.h"
 #include "slide.h"
 #include "timelineitem.h"
 #include "timelinesync.h"
+#include "x11.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QtPlatformHeaders/QXcbWindowFunctions>
-#include <QScreen>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -50,21 +50,7 @@ const char* const kPictures[] = {
     "<circle cx='60' cy='36' r='10' fill='#fdd835' stroke='#000' stroke-width='2'/></svg>",
 };
 
-int distance(QRgb a, QColor b)
-{
-    return std::abs(qRed(a) - b.red()) + std::abs(qGreen(a) - b.green())
-           + std::abs(qBlue(a) - b.blue());
-}
-
-int countNear(const QImage& image, const QRect& area, QColor colour, int tolerance = 30)
-{
-    int n = 0;
-    const QRect r = area & image.rect();
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            n += distance(image.pixel(x, y), colour) <= tolerance;
-    return n;
-}
+using Pixels::countNear;
 
 QRect onScreen(const QWidget* widget)
 {
@@ -98,19 +84,6 @@ class TestTimelineSyncX11 : public QObject
     Q_OBJECT
 
     QTemporaryDir scratch;
-
-    static QImage captureScreen(const QString& png)
-    {
-        const QSize size = QGuiApplication::primaryScreen()->geometry().size();
-        QProcess ffmpeg;
-        ffmpeg.setProcessChannelMode(QProcess::ForwardedChannels);
-        ffmpeg.start("ffmpeg", {"-y", "-loglevel", "error", "-f", "x11grab", "-video_size",
-                                QString("%1x%2").arg(size.width()).arg(size.height()), "-i",
-                                qEnvironmentVariable("DISPLAY"), "-frames:v", "1", png});
-        ffmpeg.closeWriteChannel();
-        ffmpeg.waitForFinished(30000);
-        return QImage(png).convertToFormat(QImage::Format_RGB32);
-    }
 
 private slots:
     void initTestCase()
@@ -170,7 +143,7 @@ private slots:
 
         const QString dir = SCB_BUILD_DIR "/screenshots";
         QDir().mkpath(dir);
-        const QImage shot = captureScreen(dir + "/timeline.png");
+        const QImage shot = X11::captureScreen(dir + "/timeline.png");
         QVERIFY(!shot.isNull());
 
         // The window as the user sees it: its size, in the middle of the desktop.
