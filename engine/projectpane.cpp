@@ -757,12 +757,26 @@ void ProjectPane::checkSelection(QPointF point)
     for (int i = items.size() - 1; i >= 0; --i) {
         BaseItem* item = items.at(i);
         if (item->isInside(p)) {
-            item->selected = true;
-            selectedItem = item;
-            item->update(false);
+            markSelected(item);
             return;
         }
     }
+}
+
+void ProjectPane::setSelection(BaseItem* item)
+{
+    if (!currentSlide)
+        return;
+    clearSelection();
+    if (item && currentSlide->itemList.contains(item))
+        markSelected(item);
+}
+
+void ProjectPane::markSelected(BaseItem* item)
+{
+    item->selected = true;
+    selectedItem = item;
+    item->update(false);
 }
 
 void ProjectPane::clearSelection()
