@@ -7,8 +7,11 @@
 #include <QString>
 #include <QToolBar>
 
+class BackgroundsLibrary;
 class BaseItem;
+class HandsLibrary;
 class ImageItem;
+class ImageLibrary;
 class ProjectSettings;
 class QToolButton;
 class TextItem;
@@ -29,6 +32,11 @@ public:
     // Made on the first press of "Settings" and shown again on every later
     // one; a top-level window that the bar refers to but does not own.
     QPointer<ProjectSettings> settingsDialog;
+    // The image and hand libraries are made once and keep their folder and
+    // page; the background library is made anew on every press.
+    QPointer<ImageLibrary> imageLibrary;
+    QPointer<BackgroundsLibrary> backgroundsLibrary;
+    QPointer<HandsLibrary> handsLibrary;
 
     QToolButton* newButton = nullptr;
     QToolButton* openButton = nullptr;
