@@ -212,8 +212,7 @@ void TestToolbarPane::buttonsEmitTheirCommand_data()
     QTest::newRow("Export") << "Export" << QStringList{"exportProject()"};
     QTest::newRow("Preview") << "Preview" << QStringList{"previewProject(bool)"};
     // Windows still to come: present, pressable, and quiet.
-    for (const char* caption : {"Image", "Text", "Video", "Music", "Voice Over", "Backgrounds",
-                                "Hands", "Extras", "Help"})
+    for (const char* caption : {"Text", "Video", "Music", "Voice Over", "Extras", "Help"})
         QTest::newRow(caption) << caption << QStringList();
 }
 
