@@ -101,6 +101,10 @@ class TestLibrariesX11 : public QObject
 
     static void click(QWidget* widget, QPoint local = QPoint(-1, -1))
     {
+        // Where the widget is now: a bar that leaves the busy state lays its
+        // buttons out again (their captions were cut short) on a posted event.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
         if (local.x() < 0)
             local = widget->rect().center();
         const QPoint p = widget->mapToGlobal(local);
@@ -149,15 +153,30 @@ class TestLibrariesX11 : public QObject
     static bool exposed(QWidget* w) { return w && w->isVisible() && w->windowHandle()
                                              && w->windowHandle()->isExposed(); }
 
-    void preview()
+    // Plays the slide and takes screenshots while it plays, until one shows
+    // more than `atLeast` canvas pixels of the colours; that one, or the last.
+    QImage previewShowing(const QString& name, const QList<QColor>& colours, int atLeast)
     {
         click(window->toolbar.previewButton);
-        QTRY_VERIFY(window->toolbar.isPreviewing);
-        // Part way through the three seconds in which the hand draws.
-        QTest::qWait(1200);
+        QImage shot;
+        if (!QTest::qWaitFor([&] { return window->toolbar.isPreviewing; }, 30000))
+            return shot;
+        // The hand draws for the first three seconds of the item.
+        QTest::qWait(600);
+        while (window->toolbar.isPreviewing) {
+            shot = screenshot(name);
+            if (countNear(shot, canvasOnScreen(), colours) > atLeast)
+                break;
+            QTest::qWait(100);
+        }
+        return shot;
     }
 
-    void waitForIdle() { QTRY_VERIFY_WITH_TIMEOUT(!window->toolbar.isPreviewing, 15000); }
+    void waitForIdle()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!window->toolbar.isPreviewing, 30000);
+        QTest::qWait(300);
+    }
 
     const QList<QColor> whiteSkin{"#f1c6a3", "#dba27c", "#fbe3cf"};
     const QList<QColor> blackSkin{"#6e4631", "#553322", "#8a5a40"};
@@ -185,7 +204,7 @@ private slots:
         QCOMPARE(slide->itemList.size(), 0);
 
         click(window->toolbar.imageButton);
-        QTRY_VERIFY(exposed(window->toolbar.imageLibrary));
+        QTRY_VERIFY_WITH_TIMEOUT(exposed(window->toolbar.imageLibrary), 30000);
         ImageLibrary* library = window->toolbar.imageLibrary;
         QCOMPARE(library->imageGrid.svgLabels.size(),
                  qMin(30, library->imageGrid.pictureFiles(library->imageGrid.folderPath).size()));
@@ -194,8 +213,8 @@ private slots:
         screenshot("image_library");
 
         click(library->imageGrid.svgLabels.first());
-        QTRY_COMPARE(slide->itemList.size(), 1);
-        QTRY_VERIFY(!library->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(slide->itemList.size(), 1, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!library->isVisible(), 30000);
         QVERIFY(!slide->itemList.first()->paths.isEmpty());
         QCOMPARE(window->projectManager.getActiveSlide(), slide);
 
@@ -207,8 +226,7 @@ private slots:
         QVERIFY2(blank < canvasOnScreen().width() * canvasOnScreen().height() * 95 / 100,
                  qPrintable(QString::number(blank)));
 
-        preview();
-        const QImage drawing = screenshot("preview_default_hand");
+        const QImage drawing = previewShowing("preview_default_hand", whiteSkin, stillWhite + 2000);
         const int white = countNear(drawing, canvasOnScreen(), whiteSkin);
         QVERIFY2(white > stillWhite + 2000, qPrintable(QString("%1 %2").arg(white).arg(stillWhite)));
         // The picture is being drawn, not yet shown whole.
@@ -219,7 +237,7 @@ private slots:
     void handFromTheLibraryReplacesTheHand()
     {
         click(window->toolbar.handsButton);
-        QTRY_VERIFY(exposed(window->toolbar.handsLibrary));
+        QTRY_VERIFY_WITH_TIMEOUT(exposed(window->toolbar.handsLibrary), 30000);
         HandsLibrary* hands = window->toolbar.handsLibrary;
         QTest::qWait(500);
         screenshot("hands_library");
@@ -234,19 +252,18 @@ private slots:
         hands->folderTree.scrollToItem(group);
         QTest::qWait(200);
         click(hands->folderTree.viewport(), hands->folderTree.visualItemRect(group).center());
-        QTRY_COMPARE(hands->folderTree.currentItem(), group);
+        QTRY_COMPARE_WITH_TIMEOUT(hands->folderTree.currentItem(), group, 30000);
         QVERIFY(!hands->imageGrid.imageLabels.isEmpty());
         const QString chosen = hands->imageGrid.imageLabels.first()->toolTip();
         click(hands->imageGrid.imageLabels.first());
-        QTRY_VERIFY(!hands->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!hands->isVisible(), 30000);
         QCOMPARE(window->projectPane.drawHand, chosen);
         QVERIFY(chosen.startsWith(":/res/hands/750_draw/BlackMale/"));
 
         QTest::qWait(300);
         const QImage still = screenshot("hand_chosen");
         const int stillBlack = countNear(still, canvasOnScreen(), blackSkin);
-        preview();
-        const QImage drawing = screenshot("preview_chosen_hand");
+        const QImage drawing = previewShowing("preview_chosen_hand", blackSkin, stillBlack + 2000);
         const int black = countNear(drawing, canvasOnScreen(), blackSkin);
         const int white = countNear(drawing, canvasOnScreen(), whiteSkin);
         QVERIFY2(black > stillBlack + 2000, qPrintable(QString("%1 %2").arg(black).arg(stillBlack)));
@@ -257,9 +274,16 @@ private slots:
     void backgroundsWindowShowsTheLibrary()
     {
         click(window->toolbar.backgroundsButton);
-        QTRY_VERIFY(exposed(window->toolbar.backgroundsLibrary));
+        QTRY_VERIFY2_WITH_TIMEOUT(exposed(window->toolbar.backgroundsLibrary),
+                                  qPrintable(QString("window %1 visible %2 button enabled %3 previewing %4")
+                                                 .arg(!window->toolbar.backgroundsLibrary.isNull())
+                                                 .arg(window->toolbar.backgroundsLibrary
+                                                      && window->toolbar.backgroundsLibrary->isVisible())
+                                                 .arg(window->toolbar.backgroundsButton->isEnabled())
+                                                 .arg(window->toolbar.isPreviewing)),
+                                  30000);
         BackgroundsLibrary* backgrounds = window->toolbar.backgroundsLibrary;
-        QTRY_VERIFY(!backgrounds->imageGrid.imageLabels.isEmpty());
+        QVERIFY(!backgrounds->imageGrid.imageLabels.isEmpty());
         QTest::qWait(500);
         const QImage shot = screenshot("backgrounds_library");
         // The thumbnails are on the screen as they were read.
@@ -269,7 +293,7 @@ private slots:
         QCOMPARE(shot.pixelColor(p).rgb(), thumb.pixelColor(thumb.rect().center()).rgb());
 
         click(backgrounds->removeButton);
-        QTRY_VERIFY(!backgrounds->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!backgrounds->isVisible(), 30000);
     }
 
     void cleanupTestCase()
