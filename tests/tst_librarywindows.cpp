@@ -357,8 +357,13 @@ private slots:
                     offered += w.imageGrid.pictureFiles(top->child(g)->toolTip(0));
             }
         }
-        // Every hand picture compiled in: 86 draw and 17 drag hands in each size.
-        QCOMPARE(offered.size(), 2 * (86 + 17));
+        // Every hand picture compiled in: one line of the build's list each.
+        QFile list(SCB_SOURCE_DIR "/resources/hands/hands.txt");
+        QVERIFY(list.open(QIODevice::ReadOnly | QIODevice::Text));
+        int pictures = 0;
+        for (const QByteArray& line : list.readAll().split('\n'))
+            pictures += !line.trimmed().isEmpty() && !line.startsWith('#');
+        QCOMPARE(offered.size(), pictures);
         for (const QString& path : qAsConst(offered)) {
             if (path.endsWith("1200_draw/WhiteChildFemale/white_female_child_chalk_1200.png"))
                 continue; // the one picture without an entry: drawn at the tip itself
