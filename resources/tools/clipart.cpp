@@ -24,6 +24,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QPainter>
 #include <QRectF>
 #include <QSvgRenderer>
 
@@ -37,10 +39,18 @@ const qint64 kMaxFileBytes = 200 * 1024;
 const int kMinSide = 64;
 const int kMaxWidth = 640;
 const int kMaxHeight = 480;
-// Share of the strokes' box that must lie on the picture, and share of the
-// picture that the box must cover.
+// Share of the strokes' box that must lie on the picture, and how closely
+// it must match the box of what the picture paints (shared area over joint
+// area): strokes that stray beside the picture widen it.
 const double kMinInside = 0.9;
-const double kMinCover = 0.4;
+const double kMinMatch = 0.85;
+// Share of the stroke ends that must fall on what the picture paints (the
+// rest may end on the page between shapes), and share of the picture that
+// must be painted at all (Qt's renderer leaves some fills out, and a picture
+// of empty frames is nothing to draw).
+const double kMinOnPaint = 0.9;
+const double kMinPainted = 0.05;
+const int kNear = 2;
 
 void dropMessage(QtMsgType, const QMessageLogContext&, const QString&) {}
 
@@ -65,7 +75,7 @@ double area(const QRectF& r)
     return r.width() * r.height();
 }
 
-bool strokesFitPicture(const QList<PathItem*>& paths, const QSizeF& size)
+QRectF strokeBox(const QList<PathItem*>& paths)
 {
     int drawn = 0;
     qreal left = 1e12, top = 1e12, right = -1e12, bottom = -1e12;
@@ -79,13 +89,63 @@ bool strokesFitPicture(const QList<PathItem*>& paths, const QSizeF& size)
         bottom = qMax(bottom, e.y());
     }
     if (drawn == 0)
+        return QRectF();
+    return QRectF(QPointF(left, top), QPointF(right, bottom));
+}
+
+QImage rendered(const QString& file, const QSize& size)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    QSvgRenderer(file).render(&painter, QRectF(QPointF(0, 0), size));
+    return image;
+}
+
+bool paintedNear(const QImage& image, QPoint p)
+{
+    for (int y = p.y() - kNear; y <= p.y() + kNear; ++y) {
+        for (int x = p.x() - kNear; x <= p.x() + kNear; ++x) {
+            if (image.rect().contains(x, y) && qAlpha(image.pixel(x, y)) > 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+// The hand draws the strokes where the reader puts them; they must lie on
+// the picture as it is shown, not beside it (shapes under transforms).
+bool strokesOnPicture(const QList<PathItem*>& paths, const QImage& image)
+{
+    const QRectF box = strokeBox(paths);
+    const QRectF picture(QPointF(0, 0), image.size());
+    if (area(box) <= 0 || area(box & picture) / area(box) < kMinInside)
         return false;
-    const QRectF box(QPointF(left, top), QPointF(right, bottom));
-    const QRectF picture(QPointF(0, 0), size);
-    if (area(box) <= 0 || area(picture) <= 0)
+
+    int painted = 0;
+    int left = image.width(), top = image.height(), right = -1, bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) == 0)
+                continue;
+            ++painted;
+            left = qMin(left, x);
+            right = qMax(right, x);
+            top = qMin(top, y);
+            bottom = qMax(bottom, y);
+        }
+    }
+    if (painted < kMinPainted * image.width() * image.height())
         return false;
-    return area(box & picture) / area(box) >= kMinInside
-           && area(box) / area(picture) >= kMinCover;
+    const QRectF paintedBox(QPointF(left, top), QPointF(right + 1, bottom + 1));
+    const double joint = area(box | paintedBox);
+    if (joint <= 0 || area(box & paintedBox) / joint < kMinMatch)
+        return false;
+
+    int on = 0;
+    for (const PathItem* p : paths)
+        on += paintedNear(image, endPoint(*p).toPoint());
+    return on >= kMinOnPaint * paths.size();
 }
 
 // The stroke reader knows SVG elements only in the SVG namespace; a file
@@ -116,7 +176,7 @@ bool passes(const QFileInfo& file)
     if (size.width() < kMinSide || size.height() < kMinSide || size.width() > kMaxWidth
         || size.height() > kMaxHeight)
         return false;
-    return strokesFitPicture(item.paths, size);
+    return strokesOnPicture(item.paths, rendered(file.absoluteFilePath(), size));
 }
 
 void removeOldPictures(QDir out)
