@@ -172,8 +172,11 @@ class TestLibrariesX11 : public QObject
         return shot;
     }
 
-    void waitForIdle()
+    // "Stop", unless the preview has ended by itself already.
+    void stopPreview()
     {
+        if (window->toolbar.isPreviewing)
+            click(window->toolbar.previewButton);
         QTRY_VERIFY_WITH_TIMEOUT(!window->toolbar.isPreviewing, 30000);
         QTest::qWait(300);
     }
@@ -231,7 +234,7 @@ private slots:
         QVERIFY2(white > stillWhite + 2000, qPrintable(QString("%1 %2").arg(white).arg(stillWhite)));
         // The picture is being drawn, not yet shown whole.
         QVERIFY(drawing.copy(canvasOnScreen()) != still.copy(canvasOnScreen()));
-        waitForIdle();
+        stopPreview();
     }
 
     void handFromTheLibraryReplacesTheHand()
@@ -268,7 +271,7 @@ private slots:
         const int white = countNear(drawing, canvasOnScreen(), whiteSkin);
         QVERIFY2(black > stillBlack + 2000, qPrintable(QString("%1 %2").arg(black).arg(stillBlack)));
         QVERIFY2(white < black / 10, qPrintable(QString("%1 %2").arg(white).arg(black)));
-        waitForIdle();
+        stopPreview();
     }
 
     void backgroundsWindowShowsTheLibrary()
