@@ -186,20 +186,30 @@ void ProjectManager::OnShowTimeline()
 
 void ProjectManager::OnAddText(TextItem* item)
 {
-    if (Slide* active = getActiveSlide())
-        active->OnAddItem(item);
+    addToActiveSlide(item);
 }
 
 void ProjectManager::OnAddImage(ImageItem* item)
 {
-    if (Slide* active = getActiveSlide())
-        active->OnAddItem(item);
+    addToActiveSlide(item);
 }
 
 void ProjectManager::OnAddVideo(VideoItem* item)
 {
-    if (Slide* active = getActiveSlide())
-        active->OnAddItem(item);
+    addToActiveSlide(item);
+}
+
+void ProjectManager::addToActiveSlide(BaseItem* item)
+{
+    Slide* active = getActiveSlide();
+    if (!active)
+        return;
+    active->OnAddItem(item);
+    // Shown at once, on the canvas and in the slide's thumbnail: the window
+    // that made the item closes without the canvas being painted again.
+    if (projectPane)
+        projectPane->update();
+    active->update();
 }
 
 void ProjectManager::reselectAllSlides()

@@ -133,6 +133,7 @@ private:
     void renumberSlides();
     void emitActiveSlideInfo();
     void reselectAllSlides();
+    void addToActiveSlide(BaseItem* item);
 
     // Preview clock.
     void updateAllTimings();

@@ -1,5 +1,9 @@
 #include "toolbarpane.h"
 
+#include "backgroundslibrary.h"
+#include "handslibrary.h"
+#include "imageitem.h"
+#include "imagelibrary.h"
 #include "musiclibrary.h"
 #include "projectsettings.h"
 #include "textdialog.h"
@@ -147,11 +151,40 @@ void ToolbarPane::onTimelinePressed() { emit showTimeline(); }
 
 // The picture, text, video, music, voice-over and library windows are wired
 // here as they are built; until then their buttons do nothing.
-void ToolbarPane::onImagePressed() {}
 void ToolbarPane::onVideoPressed() {}
 void ToolbarPane::onVoicePressed() {}
-void ToolbarPane::onBackgroundsPressed() {}
-void ToolbarPane::onHandsPressed() {}
+
+void ToolbarPane::onImagePressed()
+{
+    if (!imageLibrary) {
+        imageLibrary = new ImageLibrary();
+        connect(imageLibrary, &ImageLibrary::addImageToProject, this,
+                &ToolbarPane::addImageToProject);
+        imageLibrary->refresh();
+    }
+    imageLibrary->show();
+}
+
+void ToolbarPane::onBackgroundsPressed()
+{
+    delete backgroundsLibrary;
+    backgroundsLibrary = new BackgroundsLibrary();
+    connect(backgroundsLibrary, &BackgroundsLibrary::addBackgroundToSlide, this,
+            &ToolbarPane::addBackgroundToSlide);
+    backgroundsLibrary->refresh();
+    backgroundsLibrary->show();
+}
+
+void ToolbarPane::onHandsPressed()
+{
+    if (!handsLibrary) {
+        handsLibrary = new HandsLibrary();
+        connect(handsLibrary, &HandsLibrary::changeDrawHand, this, &ToolbarPane::changeDrawHand);
+        connect(handsLibrary, &HandsLibrary::changeDragHand, this, &ToolbarPane::changeDragHand);
+        handsLibrary->refresh();
+    }
+    handsLibrary->show();
+}
 
 void ToolbarPane::onMusicPressed()
 {

@@ -7,9 +7,12 @@
 #include <QString>
 #include <QToolBar>
 
+class BackgroundsLibrary;
 class BaseItem;
+class HandsLibrary;
 class ImageItem;
 class MusicLibrary;
+class ImageLibrary;
 class ProjectSettings;
 class QToolButton;
 class TextDialog;
@@ -35,6 +38,11 @@ public:
     QPointer<MusicLibrary> musicLibrary;
     // A new one on every press of "Text"; the previous one is deleted then.
     QPointer<TextDialog> textDialog;
+    // The image and hand libraries are made once and keep their folder and
+    // page; the background library is made anew on every press.
+    QPointer<ImageLibrary> imageLibrary;
+    QPointer<BackgroundsLibrary> backgroundsLibrary;
+    QPointer<HandsLibrary> handsLibrary;
 
     QToolButton* newButton = nullptr;
     QToolButton* openButton = nullptr;
