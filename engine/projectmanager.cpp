@@ -640,13 +640,18 @@ QString ProjectManager::askSaveName(const QString& filter)
 
 void ProjectManager::OnSaveProject()
 {
+    saveProject();
+}
+
+bool ProjectManager::saveProject()
+{
     if (isProjectEmpty())
-        return;
+        return true;
     QString target = projectFilePath;
     if (target.isEmpty()) {
         target = askSaveName(tr("scb3(*.scb3)"));
         if (target.isEmpty())
-            return;
+            return true;
     }
     projectFilePath = target;
     const int elements = saveProjectFile(target);
@@ -654,10 +659,11 @@ void ProjectManager::OnSaveProject()
         Prompts::warning(projectPane, "Save failed",
                          "The project could not be saved to " + target
                              + ". A file that was there before is unchanged.");
-        return;
+        return false;
     }
     Prompts::information(projectPane, "File Saved",
                          "File saved with " + QString::number(elements) + " elements.");
+    return true;
 }
 
 void ProjectManager::OnSaveAsProject()
@@ -669,20 +675,23 @@ void ProjectManager::OnSaveAsProject()
     OnSaveProject();
 }
 
-void ProjectManager::offerToSave()
+bool ProjectManager::offerToSave()
 {
     if (slides.isEmpty() || isProjectEmpty())
-        return;
+        return true;
     if (Prompts::question(projectPane, "Save Project?", "Do you want to save the current project?")
         == QMessageBox::Yes)
-        OnSaveProject();
+        return saveProject();
+    return true;
 }
 
 void ProjectManager::OnOpenProject()
 {
     // Opening empties the working folder that a running merge still reads.
     waitForMerge();
-    offerToSave();
+    // The user asked for the project to be kept: when that failed, it stays.
+    if (!offerToSave())
+        return;
     const QString file = Prompts::getOpenFileName(projectPane, tr("Load Project"), documentsFolder(),
                                                   tr("scbl files (*.scbl *.scb3)"));
     if (file.trimmed().isEmpty()) {
@@ -868,7 +877,7 @@ void ProjectManager::readSlides(const QDomDocument& document)
         addNewSlide();
 }
 
-void ProjectManager::OnCloseSCB()
+bool ProjectManager::OnCloseSCB()
 {
-    offerToSave();
+    return offerToSave();
 }
