@@ -2,6 +2,7 @@
 
 #include "musiclibrary.h"
 #include "projectsettings.h"
+#include "vodialog.h"
 #include "webpages.h"
 
 #include <QToolButton>
@@ -143,12 +144,11 @@ void ToolbarPane::onSaveAsPressed() { emit saveasProject(); }
 void ToolbarPane::onNewSlidePressed() { emit addNewSlide(); }
 void ToolbarPane::onTimelinePressed() { emit showTimeline(); }
 
-// The picture, text, video, music, voice-over and library windows are wired
+// The picture, text, video and library windows are wired
 // here as they are built; until then their buttons do nothing.
 void ToolbarPane::onImagePressed() {}
 void ToolbarPane::onTextPressed() {}
 void ToolbarPane::onVideoPressed() {}
-void ToolbarPane::onVoicePressed() {}
 void ToolbarPane::onBackgroundsPressed() {}
 void ToolbarPane::onHandsPressed() {}
 
@@ -161,6 +161,18 @@ void ToolbarPane::onMusicPressed()
         musicLibrary->refresh();
     }
     musicLibrary->show();
+}
+
+void ToolbarPane::onVoicePressed()
+{
+    if (!voDialog) {
+        voDialog = new VODialog();
+        connect(voDialog, &VODialog::addVOToProject, this, &ToolbarPane::addVOToProject);
+        // "Preview Scene": a recording starts and stops the preview as the
+        // Preview button would.
+        connect(voDialog, &VODialog::togglePreview, this, &ToolbarPane::changePreviewState);
+    }
+    voDialog->show();
 }
 
 void ToolbarPane::onExtrasPressed()

@@ -14,6 +14,7 @@ class ProjectSettings;
 class QToolButton;
 class TextItem;
 class VideoItem;
+class VODialog;
 
 // The command bar: turns button presses into commands, opens the tool windows
 // and relays their results, and keeps the idle / preview / recording state.
@@ -32,6 +33,8 @@ public:
     QPointer<ProjectSettings> settingsDialog;
     // Made on the first press of "Music" and kept, like the settings window.
     QPointer<MusicLibrary> musicLibrary;
+    // Made on the first press of "Voice Over" and kept.
+    QPointer<VODialog> voDialog;
 
     QToolButton* newButton = nullptr;
     QToolButton* openButton = nullptr;
