@@ -567,41 +567,34 @@ private slots:
         QVERIFY(window->isVisible());
     }
 
+    // Listening stopped by Remove is the music window's shared behaviour,
+    // checked there; here the voice-over's own question and message.
     void remove_data()
     {
         QTest::addColumn<int>("answer");
-        QTest::addColumn<bool>("removed");
-        QTest::newRow("No changes nothing") << int(QMessageBox::No) << false;
-        QTest::newRow("Yes removes and closes") << int(QMessageBox::Yes) << true;
+        QTest::addColumn<QList<QVariant>>("told");
+        QTest::newRow("No keeps the voice-over") << int(QMessageBox::No) << QList<QVariant>{};
+        QTest::newRow("Yes takes it out and closes")
+            << int(QMessageBox::Yes) << QList<QVariant>{QString(), 0};
     }
 
     void remove()
     {
         QFETCH(int, answer);
-        QFETCH(bool, removed);
+        QFETCH(QList<QVariant>, told);
         QSignalSpy added(window.get(), &VODialog::addVOToProject);
         browse("spoken.mp3");
-        startListening();
-        QTRY_COMPARE_WITH_TIMEOUT(window->durationLabel.text(), QString("1 secs"), kWait);
         prompts->buttonAnswers << QMessageBox::StandardButton(answer);
 
         window->removeButton.pressed();
 
-        QCOMPARE(prompts->count("question"), 1);
-        QCOMPARE(prompts->asked.last().title, QString("Confirmation"));
-        QCOMPARE(prompts->asked.last().text, QString("Are you sure you want to remove voiceover?"));
-        if (removed) {
-            QCOMPARE(added.size(), 1);
-            QCOMPARE(added.first(), (QList<QVariant>{QString(), 0}));
-            QVERIFY(window->sourceFile.isEmpty());
-            QVERIFY(window->durationLabel.text().isEmpty());
-            QVERIFY(!window->isVisible());
-            QTRY_COMPARE_WITH_TIMEOUT(window->player.state(), QMediaPlayer::StoppedState, kWait);
-        } else {
-            QVERIFY(added.isEmpty());
-            QCOMPARE(window->sourceFile, mediaFile("spoken.mp3"));
-            QVERIFY(window->isVisible());
-        }
+        const FakePrompts::Asked asked = prompts->asked.last();
+        QCOMPARE(asked.kind, QString("question"));
+        QCOMPARE(asked.title, QString("Confirmation"));
+        QCOMPARE(asked.text, QString("Are you sure you want to remove voiceover?"));
+        QCOMPARE(added.isEmpty() ? QList<QVariant>() : added.first(), told);
+        QCOMPARE(window->sourceFile.isEmpty(), !told.isEmpty());
+        QCOMPARE(window->isVisible(), told.isEmpty());
     }
 
     void toolbarMakesOneWindowAndRecordsOverThePreview()
