@@ -4,6 +4,7 @@
 // over several paths: Qt's renderer cuts a single path's data at about 300 KB.
 
 #include "baseitem.h"
+#include "benchtools.h"
 #include "pathitem.h"
 #include "utils.h"
 
@@ -16,7 +17,6 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -64,24 +64,9 @@ QByteArray makeDocument(int* commands)
            + "\"/><rect x=\"5\" y=\"5\" width=\"100\" height=\"50\" rx=\"8\"/></g></svg>\n";
 }
 
-// Median of several runs, in milliseconds.
 double measure(const std::function<void()>& work)
 {
-    std::vector<double> times;
-    for (int i = 0; i < kRuns; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.push_back(timer.nsecsElapsed() / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-void quiet(QtMsgType type, const QMessageLogContext&, const QString& text)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg)
-        std::fprintf(stderr, "%s\n", qPrintable(text));
+    return BenchTools::medianMs(kRuns, work);
 }
 
 } // namespace
@@ -90,7 +75,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    qInstallMessageHandler(quiet);
+    qInstallMessageHandler(BenchTools::quiet);
     QApplication app(argc, argv);
     QDir().mkpath(TEMP_WORK_PATH);
 
@@ -159,6 +144,27 @@ int main(int argc, char** argv)
     std::printf("updateImage enlarged and turned 30 deg:    %.1f ms (%dx%d)\n", renderTurnedMs,
                 item.picture.width(), item.picture.height());
     std::printf("PathItem::draw of every stroke:            %.1f ms\n", drawMs);
+
+    // A picture that declares a size far beyond the picture bound: rendered at
+    // the bound, it must load within the limit.
+    const QString huge = scratch.filePath("huge.svg");
+    QFile hugeFile(huge);
+    if (!hugeFile.open(QIODevice::WriteOnly))
+        return 1;
+    hugeFile.write("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"60000\" height=\"60000\">"
+                   "<rect width=\"30000\" height=\"60000\" fill=\"#ff0000\"/>"
+                   "<line x2=\"60000\" y2=\"60000\" stroke=\"#000000\"/></svg>");
+    hugeFile.close();
+    QSize hugePicture;
+    const double hugeMs = measure([&] {
+        BaseItem fresh;
+        fresh.loadImage(huge);
+        hugePicture = fresh.picture.size();
+        madeFiles << fresh.svgpath;
+    });
+    std::printf("loadImage of a picture declaring 60000x60000 px: %.1f ms (limit 2000 ms), "
+                "picture %dx%d\n",
+                hugeMs, hugePicture.width(), hugePicture.height());
 
     for (const QString& name : qAsConst(madeFiles))
         QFile::remove(TEMP_WORK_PATH + name);

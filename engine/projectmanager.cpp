@@ -2,6 +2,7 @@
 
 #include "baseitem.h"
 #include "imageitem.h"
+#include "legacyproject.h"
 #include "poolprogress.h"
 #include "projectpane.h"
 #include "projectsettings.h"
@@ -15,8 +16,13 @@
 #include "videoitem.h"
 
 #include <QDebug>
+#include <QDomDocument>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QFutureWatcher>
+#include <QStandardPaths>
+#include <QXmlStreamWriter>
 #include <QtConcurrent>
 #include <QProgressDialog>
 #include <QUrl>
@@ -513,14 +519,346 @@ void ProjectManager::OnMergeSoundFinished()
     }
 }
 
-void ProjectManager::OnSaveProject() {}
+// --- Project files ----------------------------------------------------------
 
-void ProjectManager::OnSaveAsProject() {}
+namespace {
+
+const char* const kSettingsName = "settings.xml";
+const char* const kLegacySettingsName = "setting.ini";
+
+QString documentsFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+// Hands are pictures compiled into the program; a project names one by its
+// resource path and may name nothing else.
+bool isHandResource(const QString& path)
+{
+    return path.startsWith(":/res/hands/") && QFile::exists(path);
+}
+
+// A media name from a project file, or "" when it would lead out of the
+// working folder.
+QString bareNameOrEmpty(const QString& name)
+{
+    if (name.isEmpty() || Utils::isBareFileName(name))
+        return name;
+    qWarning() << "Media name is not a bare file name, ignored:" << name;
+    return QString();
+}
+
+} // namespace
+
+bool ProjectManager::isProjectEmpty() const
+{
+    for (const Slide* slide : slides) {
+        if (!slide->itemList.isEmpty())
+            return false;
+    }
+    return true;
+}
+
+void ProjectManager::writeCanvasSettings(QXmlStreamWriter& writer) const
+{
+    writer.writeStartElement("canvassettings");
+    writer.writeTextElement("backgroundimage", projectPane ? projectPane->backgroundFile : QString());
+    writer.writeTextElement("music", musicFile);
+    writer.writeTextElement("voiceover", voiceOverFile);
+    writer.writeTextElement("drawhand", projectPane ? projectPane->drawHand : QString());
+    writer.writeTextElement("draghand", projectPane ? projectPane->dragHand : QString());
+    writer.writeTextElement("canvaswidth", QString::number(ProjectSettings::nCanvasWidth));
+    writer.writeTextElement("canvasheight", QString::number(ProjectSettings::nCanvasHeight));
+    writer.writeTextElement("backgroundcolor", ProjectSettings::bgColor);
+    writer.writeEndElement();
+}
+
+QStringList ProjectManager::writeSettingsDocument(QIODevice& device)
+{
+    QXmlStreamWriter writer(&device);
+    writer.setAutoFormatting(true);
+    writer.writeStartElement("root");
+    writer.writeTextElement("version", "3.0.0");
+    writeCanvasSettings(writer);
+    QStringList media;
+    for (Slide* slide : qAsConst(slides))
+        media << slide->getXML(writer);
+    writer.writeEndElement();
+    return media;
+}
+
+QStringList ProjectManager::archiveList(const QStringList& slideMedia) const
+{
+    QStringList list{kSettingsName};
+    const QString background = projectPane ? projectPane->backgroundFile : QString();
+    for (const QString& name : {background, musicFile, voiceOverFile}) {
+        if (!name.isEmpty())
+            list << name;
+    }
+    return list + slideMedia;
+}
+
+int ProjectManager::saveProjectFile(const QString& file)
+{
+    QFile settings(TEMP_WORK_PATH + kSettingsName);
+    if (!settings.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        qWarning() << "Cannot write the settings document:" << settings.errorString();
+        return -1;
+    }
+    const QStringList media = writeSettingsDocument(settings);
+    settings.close();
+    if (settings.error() != QFile::NoError) {
+        qWarning() << "Cannot write the settings document:" << settings.errorString();
+        return -1;
+    }
+    const QStringList list = archiveList(media);
+    if (Utils::ArchiveZipios(list, file) != 0)
+        return -1;
+    return list.size() - 1;
+}
+
+QString ProjectManager::askSaveName(const QString& filter)
+{
+    QString name = Prompts::getSaveFileName(projectPane, tr("Save Project"),
+                                            documentsFolder() + "/NameYourVideo.scb3", filter);
+    if (name.trimmed().isEmpty())
+        return QString();
+    if (QFileInfo(name).suffix().isEmpty())
+        name += ".scb3";
+    return name;
+}
+
+void ProjectManager::OnSaveProject()
+{
+    if (isProjectEmpty())
+        return;
+    QString target = projectFilePath;
+    if (target.isEmpty()) {
+        target = askSaveName(tr("scb3(*.scb3)"));
+        if (target.isEmpty())
+            return;
+    }
+    projectFilePath = target;
+    const int elements = saveProjectFile(target);
+    if (elements < 0) {
+        Prompts::warning(projectPane, "Save failed",
+                         "The project could not be saved to " + target
+                             + ". A file that was there before is unchanged.");
+        return;
+    }
+    Prompts::information(projectPane, "File Saved",
+                         "File saved with " + QString::number(elements) + " elements.");
+}
+
+void ProjectManager::OnSaveAsProject()
+{
+    const QString answer = askSaveName(tr("scb3 files (*.scb3)"));
+    if (answer.isEmpty())
+        return;
+    projectFilePath = answer;
+    OnSaveProject();
+}
+
+void ProjectManager::offerToSave()
+{
+    if (slides.isEmpty() || isProjectEmpty())
+        return;
+    if (Prompts::question(projectPane, "Save Project?", "Do you want to save the current project?")
+        == QMessageBox::Yes)
+        OnSaveProject();
+}
 
 void ProjectManager::OnOpenProject()
 {
     // Opening empties the working folder that a running merge still reads.
     waitForMerge();
+    offerToSave();
+    const QString file = Prompts::getOpenFileName(projectPane, tr("Load Project"), documentsFolder(),
+                                                  tr("scbl files (*.scbl *.scb3)"));
+    if (file.trimmed().isEmpty()) {
+        emit resetCanvas();
+        return;
+    }
+    if (!openProjectFile(file) && !isLegacyProjectName(file))
+        Prompts::warning(projectPane, "Open failed",
+                         "The project " + file + " could not be opened.");
 }
 
-void ProjectManager::OnCloseSCB() {}
+void ProjectManager::StartOpenProject() {}
+
+bool ProjectManager::isLegacyProjectName(const QString& file)
+{
+    return file.endsWith(".scbl", Qt::CaseInsensitive);
+}
+
+LegacyCanvas ProjectManager::legacyCanvas() const
+{
+    LegacyCanvas canvas;
+    canvas.backgroundColor = ProjectSettings::bgColor;
+    if (projectPane) {
+        canvas.backgroundImage = projectPane->backgroundFile;
+        canvas.drawHand = projectPane->drawHand;
+        canvas.dragHand = projectPane->dragHand;
+        canvas.widget = projectPane->size();
+    }
+    return canvas;
+}
+
+bool ProjectManager::writeConvertedSettings()
+{
+    QFile ini(TEMP_WORK_PATH + kLegacySettingsName);
+    if (!ini.open(QIODevice::ReadOnly)) {
+        qWarning() << "The legacy project holds no" << kLegacySettingsName;
+        return false;
+    }
+    const QStringList lines = LegacyProject::readLines(ini.readAll());
+    if (lines.size() < LegacyProject::kHeaderLines) {
+        qWarning() << "The legacy settings end before their header does:" << lines.size()
+                   << "lines";
+        return false;
+    }
+    QFile settings(TEMP_WORK_PATH + kSettingsName);
+    if (!settings.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        qWarning() << "Cannot write the settings document:" << settings.errorString();
+        return false;
+    }
+    QXmlStreamWriter writer(&settings);
+    writer.setAutoFormatting(true);
+    LegacyProject::write(lines, legacyCanvas(), writer);
+    settings.close();
+    // The writer's own error flag is not asked: it is also raised for a
+    // character that XML cannot hold, which it leaves out of an otherwise
+    // sound document. A failed write shows on the file.
+    return settings.error() == QFile::NoError;
+}
+
+bool ProjectManager::reportLegacyImportError()
+{
+    Prompts::critical(projectPane, "Error in importing v2 file",
+                      "There was an error in importing the older version file to this version. "
+                      "Please contact support for more assistance.");
+    return false;
+}
+
+bool ProjectManager::convertV2File()
+{
+    try {
+        if (writeConvertedSettings())
+            return true;
+    } catch (const std::exception& e) {
+        qCritical() << "Legacy project conversion failed:" << e.what();
+    } catch (...) {
+        qCritical() << "Legacy project conversion failed";
+    }
+    return reportLegacyImportError();
+}
+
+bool ProjectManager::openProjectFile(const QString& file)
+{
+    initNewProject();
+    Utils::UnarchiveZipios(file);
+    const bool legacy = isLegacyProjectName(file);
+    bool opened = false;
+    if (legacy) {
+        // Every failure of a legacy open is reported by the import's own box.
+        opened = convertV2File() && (readSettingsDocument() || reportLegacyImportError());
+    } else {
+        opened = readSettingsDocument();
+    }
+    if (opened) {
+        // A converted legacy project has no file yet: the next Save asks for
+        // a ".scb3" name instead of writing over the legacy archive.
+        if (!legacy)
+            projectFilePath = file;
+        return true;
+    }
+    // Ends as a new project starts: one empty slide, and no file that the
+    // next Save would write over the one that could not be read.
+    projectFilePath.clear();
+    addNewSlide();
+    emit resetCanvas();
+    return false;
+}
+
+bool ProjectManager::readSettingsDocument()
+{
+    QFile file(TEMP_WORK_PATH + kSettingsName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning() << "No settings document in the project";
+        return false;
+    }
+    QDomDocument document;
+    QString error;
+    int line = 0;
+    if (!document.setContent(&file, &error, &line)) {
+        qWarning() << "The settings document cannot be read:" << error << "line" << line;
+        return false;
+    }
+    readCanvasSettings(document.elementsByTagName("canvassettings").at(0).toElement());
+    // The canvas takes its size before the slides are drawn into their thumbnails.
+    emit resetCanvas();
+    readSlides(document);
+    if (projectPane)
+        projectPane->repaint();
+    emit updateStatus("Project loading complete");
+    emit resetCanvas();
+    return true;
+}
+
+void ProjectManager::readCanvasSettings(const QDomElement& settings)
+{
+    // Called on a project just made new: the canvas holds the default hands.
+    const QString defaultDrawHand = projectPane ? projectPane->drawHand : QString();
+    const QString defaultDragHand = projectPane ? projectPane->dragHand : QString();
+    for (QDomElement e = settings.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        const QString name = e.tagName();
+        const QString value = e.firstChild().nodeValue();
+        if (name == "backgroundimage") {
+            if (projectPane)
+                projectPane->setBackgroundImage(bareNameOrEmpty(value));
+        } else if (name == "music") {
+            musicFile = bareNameOrEmpty(value);
+        } else if (name == "voiceover") {
+            voiceOverFile = bareNameOrEmpty(value);
+        } else if (name == "drawhand") {
+            if (projectPane)
+                projectPane->setDrawHand(isHandResource(value) ? value : defaultDrawHand);
+        } else if (name == "draghand") {
+            if (projectPane)
+                projectPane->setDragHand(isHandResource(value) ? value : defaultDragHand);
+        } else if (name == "canvaswidth") {
+            ProjectSettings::nCanvasWidth = value.toInt();
+        } else if (name == "canvasheight") {
+            ProjectSettings::nCanvasHeight = value.toInt();
+        } else if (name == "backgroundcolor") {
+            ProjectSettings::bgColor = value;
+        }
+    }
+    // Only the sizes the settings window offers: a zero or tiny canvas would
+    // break painting and the thumbnails.
+    const QSize size(ProjectSettings::nCanvasWidth, ProjectSettings::nCanvasHeight);
+    if (ProjectSettings::canvasSizeEntry(size) < 0) {
+        qWarning() << "Canvas size" << size << "is not offered; 640x480 is used";
+        ProjectSettings::nCanvasWidth = 640;
+        ProjectSettings::nCanvasHeight = 480;
+    }
+}
+
+void ProjectManager::readSlides(const QDomDocument& document)
+{
+    const QDomNodeList elements = document.elementsByTagName("slide");
+    for (int i = 0; i < elements.count(); ++i) {
+        Slide* slide = addNewSlide();
+        slide->fromXML(elements.at(i).firstChild());
+        if (projectPane)
+            projectPane->updateSlidePixmap();
+        slide->repaint();
+    }
+    if (slides.isEmpty())
+        addNewSlide();
+}
+
+void ProjectManager::OnCloseSCB()
+{
+    offerToSave();
+}

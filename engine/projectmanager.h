@@ -8,11 +8,17 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <QString>
 #include <QTimer>
 
 class BaseItem;
 class ImageItem;
+struct LegacyCanvas;
+class QDomDocument;
+class QDomElement;
+class QIODevice;
+class QXmlStreamWriter;
 class ProjectPane;
 class QProgressDialog;
 class Slide;
@@ -48,6 +54,19 @@ public:
     // running is waited for behind a window that says so. Whatever clears the
     // working folder or starts another merge calls this first.
     void waitForMerge();
+    // Project files. A project is empty while no slide holds an item: there
+    // is nothing to save, and nothing to offer to save.
+    bool isProjectEmpty() const;
+    // Writes the settings document; returns the media names the slides use.
+    QStringList writeSettingsDocument(QIODevice& device);
+    // The archive's files: the settings document first, then the media.
+    QStringList archiveList(const QStringList& slideMedia) const;
+    // Saves the project as an archive at a full path: the number of elements
+    // saved, or -1 when the archive was not written (an earlier one stays).
+    int saveProjectFile(const QString& file);
+    // Replaces the project by the archive's. False when it could not be
+    // read; the project is then a new one with one empty slide.
+    bool openProjectFile(const QString& file);
 
     int previewStartOffset = 0;
     int previewElapsed = 0;
@@ -108,6 +127,7 @@ public slots:
     void OnSaveProject();
     void OnSaveAsProject();
     void OnOpenProject();
+    void StartOpenProject();
 
 private:
     void renumberSlides();
@@ -127,6 +147,18 @@ private:
 
     // The slide the clock is playing; null once it has been deleted.
     QPointer<Slide> playingSlide;
+    // Project files.
+    void offerToSave();
+    QString askSaveName(const QString& filter);
+    bool convertV2File();
+    static bool isLegacyProjectName(const QString& file);
+    LegacyCanvas legacyCanvas() const;
+    bool writeConvertedSettings();
+    bool reportLegacyImportError();
+    void writeCanvasSettings(QXmlStreamWriter& writer) const;
+    bool readSettingsDocument();
+    void readCanvasSettings(const QDomElement& settings);
+    void readSlides(const QDomDocument& document);
 };
 
 #endif // PROJECTMANAGER_H

@@ -2,19 +2,28 @@
 
 #include "baseitem.h"
 #include "handscoordmap.h"
+#include "imageitem.h"
 #include "pathitem.h"
 #include "projectsettings.h"
 #include "prompts.h"
 #include "qvideoencoder.h"
 #include "slide.h"
+#include "textdialog.h"
+#include "textitem.h"
 #include "utils.h"
 #include "videoitem.h"
 
+#include <QContextMenuEvent>
 #include <QDebug>
+#include <QDragEnterEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QShortcut>
 #include <QStandardPaths>
 
 #include <cmath>
@@ -26,8 +35,10 @@ ProjectPane::ProjectPane(QWidget* parent)
     setAcceptDrops(true);
     // Every paint covers the whole widget.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    makeContextMenu();
 }
 
+// A cut item on the clipboard is a child of the canvas and goes with it.
 ProjectPane::~ProjectPane()
 {
     delete videoEncoder;
@@ -119,51 +130,6 @@ void ProjectPane::stopPreview()
     tempVideoPath.clear();
 }
 
-void ProjectPane::reset()
-{
-    currentSlide = nullptr;
-    selectedItem = nullptr;
-    // After a cut the clipboard is the item's only holder.
-    delete clipboardItem;
-    clipboardItem = nullptr;
-    backgroundFile.clear();
-    // A new or opened project starts without an encoder.
-    delete videoEncoder;
-    videoEncoder = nullptr;
-    drawHand = ":/res/hands/750_draw/WhiteMale/hand0.draw1_750.png";
-    dragHand = ":/res/hands/750_drag/All/drag.hand_750.png";
-}
-
-void ProjectPane::setBackground(QString file)
-{
-    backgroundFile = file;
-}
-
-void ProjectPane::setBackgroundImage(QString name)
-{
-    backgroundFile = name;
-}
-
-void ProjectPane::setDrawHand(QString path)
-{
-    drawHand = path;
-}
-
-void ProjectPane::setDragHand(QString path)
-{
-    dragHand = path;
-}
-
-void ProjectPane::updateSlidePixmap()
-{
-    if (currentSlide)
-        currentSlide->thumbnail = grab(canvasRect());
-}
-
-void ProjectPane::bringToFocus(BaseItem*) {}
-
-void ProjectPane::OnTextEdited(TextItem*) {}
-
 // --- Painting ---------------------------------------------------------------
 //
 // Every frame is composed whole in frameBuffer, cut for the film when the
@@ -184,6 +150,28 @@ constexpr QPainter::RenderHints kHints = QPainter::Antialiasing | QPainter::Smoo
 int pictureSide(int w, int h, double s)
 {
     return int(std::sqrt((w * s) * (w * s) + (h * s) * (h * s)) + 2);
+}
+
+// Item pictures are rendered at most BaseItem::kMaxPictureSide pixels on a
+// side: one at that bound stands for a larger item and is drawn scaled to
+// the item's full size; any other is drawn as it is.
+void drawItemPicture(QPainter& painter, QPoint topLeft, const QPixmap& picture, QSize fullSize)
+{
+    if (qMax(picture.width(), picture.height()) >= BaseItem::kMaxPictureSide
+        && picture.size() != fullSize)
+        painter.drawPixmap(QRect(topLeft, fullSize), picture);
+    else
+        painter.drawPixmap(topLeft, picture);
+}
+
+QSize square(int side)
+{
+    return QSize(side, side);
+}
+
+QSize naturalSize(const BaseItem& item)
+{
+    return QSize(int(item.naturalWidth), int(item.naturalHeight));
 }
 
 // Modes outside the list show nothing while they play, like STYLE_NONE.
@@ -343,8 +331,10 @@ void ProjectPane::paintEditView(QPainter& painter)
     int number = 1;
     for (BaseItem* item : qAsConst(currentSlide->itemList)) {
         const int side = pictureSide(item->width, item->height, item->scale);
-        painter.drawPixmap(item->x - (side - item->width) / 2, item->y - (side - item->height) / 2,
-                           item->picture);
+        drawItemPicture(painter,
+                        QPoint(item->x - (side - item->width) / 2,
+                               item->y - (side - item->height) / 2),
+                        item->picture, square(side));
         if (item->selected)
             item->renderHolderBox(painter);
         paintDisc(painter, item, side, number++);
@@ -467,7 +457,10 @@ void ProjectPane::paintItemAtRest(QPainter& painter, BaseItem* item, double now)
 {
     qDebug() << "Render :" << now;
     const ItemGeometry g(*item);
-    painter.drawPixmap(g.rest, item->itemType == ITEM_VIDEO ? item->videoFrame : item->picture);
+    if (item->itemType == ITEM_VIDEO)
+        drawItemPicture(painter, g.rest, item->videoFrame, naturalSize(*item));
+    else
+        drawItemPicture(painter, g.rest, item->picture, square(g.side));
 }
 
 QPointF ProjectPane::paintStrokes(QPainter& painter, BaseItem* item, int from, int to, QPointF last)
@@ -504,7 +497,7 @@ void ProjectPane::paintItemOverStrokes(QPainter& painter, BaseItem* item, const 
             const double faded = now - item->startTime - item->timebefore - item->drawingtime;
             painter.setOpacity(item->fadingtime == 0 ? 1.0
                                                      : qBound(0.0, faded / item->fadingtime, 1.0));
-            painter.drawPixmap(g.rest, item->picture);
+            drawItemPicture(painter, g.rest, item->picture, square(g.side));
             painter.setOpacity(1.0);
         } else if (frame.mode == STYLE_DRAW_BY_HAND && frame.strokes >= 1
                    && now > item->startTime + item->timebefore) {
@@ -517,7 +510,7 @@ void ProjectPane::paintItemOverStrokes(QPainter& painter, BaseItem* item, const 
         break;
     case STYLE_FADE_IN:
         painter.setOpacity(frame.t);
-        painter.drawPixmap(g.rest, item->picture);
+        drawItemPicture(painter, g.rest, item->picture, square(g.side));
         painter.setOpacity(1.0);
         break;
     default:
@@ -553,9 +546,10 @@ void ProjectPane::paintDragged(QPainter& painter, BaseItem* item, const ItemFram
     const double distance = ProjectSettings::nCanvasWidth * (1 - frame.t);
     const double offX = std::sin(-alpha * kRadiansPerDegree) * distance;
     const double offY = std::cos(alpha * kRadiansPerDegree) * distance;
-    painter.drawPixmap(QPoint(int(g.pos.x() - g.side / 2 + g.nw / 2 - offX),
-                              int(g.pos.y() - g.side / 2 + g.nh / 2 - offY)),
-                       item->picture);
+    drawItemPicture(painter,
+                    QPoint(int(g.pos.x() - g.side / 2 + g.nw / 2 - offX),
+                           int(g.pos.y() - g.side / 2 + g.nh / 2 - offY)),
+                    item->picture, square(g.side));
 
     const double now = frame.now;
     const int start = item->startTime + item->timebefore;
@@ -581,7 +575,7 @@ void ProjectPane::paintClipStep(QPainter& painter, BaseItem* item, const ItemFra
     // The clip plays once its drawing and fading are over. The frame due at e
     // and the start of the clip's sound are the video item's to provide; until
     // it plays clips, the frame it holds shows.
-    painter.drawPixmap(frame.geometry.rest, item->videoFrame);
+    drawItemPicture(painter, frame.geometry.rest, item->videoFrame, naturalSize(*item));
 }
 
 const QImage& ProjectPane::handPicture(const QString& path)
@@ -634,4 +628,515 @@ void ProjectPane::recordFrame(const QImage& frame)
         }
     }
     videoEncoder->encodeImage(exportFrame);
+}
+
+// --- Editing ----------------------------------------------------------------
+//
+// Everything acts on the current slide's item list in widget coordinates. The
+// commands check their own conditions: their keys reach them whether or not
+// the menu would offer them.
+
+namespace {
+
+constexpr double kDegreesPerRadian = 57.29577951308232;
+
+bool isVideo(const BaseItem* item)
+{
+    return item && item->itemType == ITEM_VIDEO;
+}
+
+bool isText(const BaseItem* item)
+{
+    return item && item->itemType == ITEM_TEXT;
+}
+
+// Where an item stands and when it plays.
+void takePlaceAndTimings(BaseItem& item, const BaseItem& from)
+{
+    item.x = from.x;
+    item.y = from.y;
+    item.itempos = from.itempos;
+    item.timebefore = from.timebefore;
+    item.drawingtime = from.drawingtime;
+    item.timeafter = from.timeafter;
+    item.fadingtime = from.fadingtime;
+}
+
+} // namespace
+
+QString ProjectPane::defaultDrawHand()
+{
+    return QStringLiteral(":/res/hands/750_draw/WhiteMale/hand0.draw1_750.png");
+}
+
+QString ProjectPane::defaultDragHand()
+{
+    return QStringLiteral(":/res/hands/750_drag/All/drag.hand_750.png");
+}
+
+void ProjectPane::makeContextMenu()
+{
+    contextMenu = new QMenu(this);
+    editAction = addCommand(":/res/16.edit.png", "Edit", QKeySequence(Qt::CTRL | Qt::Key_E),
+                            &ProjectPane::OnItemEdit);
+    contextMenu->addSeparator();
+    orderUpAction = addCommand(":/res/16.order.up.png", "Order Up",
+                               QKeySequence(Qt::SHIFT | Qt::Key_Up), &ProjectPane::OnItemOrderUp);
+    orderDownAction = addCommand(":/res/16.order.down.png", "Order Down",
+                                 QKeySequence(Qt::SHIFT | Qt::Key_Down),
+                                 &ProjectPane::OnItemOrderDown);
+    contextMenu->addSeparator();
+    cutAction = addCommand(":/res/16.cut.png", "Cut", QKeySequence(Qt::CTRL | Qt::Key_X),
+                           &ProjectPane::OnItemCut);
+    copyAction = addCommand(":/res/16.copy.png", "Copy", QKeySequence(Qt::CTRL | Qt::Key_C),
+                            &ProjectPane::OnItemCopy);
+    pasteAction = addCommand(":/res/16.paste.png", "Paste", QKeySequence(Qt::CTRL | Qt::Key_V),
+                             &ProjectPane::OnItemPaste);
+    duplicateAction = addCommand(":/res/16.duplicate.png", "Duplicate",
+                                 QKeySequence(Qt::CTRL | Qt::Key_D),
+                                 &ProjectPane::OnItemDuplicate);
+    deleteAction = addCommand(":/res/16.delete.png", "Delete", QKeySequence(Qt::Key_Delete),
+                              &ProjectPane::OnItemDelete);
+    contextMenu->addSeparator();
+    propertiesAction = addCommand(":/res/16.scene.png", "Properties",
+                                  QKeySequence(Qt::CTRL | Qt::Key_R),
+                                  &ProjectPane::OnOpenProperties);
+}
+
+QAction* ProjectPane::addCommand(const QString& icon, const QString& text, const QKeySequence& key,
+                                 void (ProjectPane::*slot)())
+{
+    QAction* action = contextMenu->addAction(QIcon(icon), text);
+    // The action shows its key; the key itself works through the window's
+    // shortcut, also while the menu is closed.
+    action->setShortcut(key);
+    connect(action, &QAction::triggered, this, slot);
+    auto* shortcut = new QShortcut(key, this);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, this, slot);
+    return action;
+}
+
+void ProjectPane::contextMenuEvent(QContextMenuEvent* event)
+{
+    const BaseItem* item = selectedItem;
+    editAction->setEnabled(isText(item));
+    orderUpAction->setEnabled(item);
+    orderDownAction->setEnabled(item);
+    cutAction->setEnabled(item && !isVideo(item));
+    copyAction->setEnabled(item && !isVideo(item));
+    pasteAction->setEnabled(clipboardItem);
+    duplicateAction->setEnabled(item && !isVideo(item));
+    deleteAction->setEnabled(item);
+    propertiesAction->setEnabled(item);
+    // The open menu takes the mouse: the release of the press that opened it
+    // never reaches the canvas, so the gesture ends here.
+    mouseDown = false;
+    moving = false;
+    contextMenu->popup(event->globalPos());
+}
+
+void ProjectPane::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasFormat("text/plain"))
+        event->acceptProposedAction();
+}
+
+void ProjectPane::dropEvent(QDropEvent*) {}
+
+// --- Selection and the mouse -------------------------------------------------
+
+void ProjectPane::checkSelection(QPointF point)
+{
+    if (!currentSlide)
+        return;
+    clearSelection();
+    const QPoint p = point.toPoint();
+    const QList<BaseItem*>& items = currentSlide->itemList;
+    // The last item is drawn on top: it is the one under the pointer.
+    for (int i = items.size() - 1; i >= 0; --i) {
+        BaseItem* item = items.at(i);
+        if (item->isInside(p)) {
+            markSelected(item);
+            return;
+        }
+    }
+}
+
+void ProjectPane::setSelection(BaseItem* item)
+{
+    if (!currentSlide)
+        return;
+    clearSelection();
+    if (item && currentSlide->itemList.contains(item))
+        markSelected(item);
+}
+
+void ProjectPane::markSelected(BaseItem* item)
+{
+    item->selected = true;
+    selectedItem = item;
+    item->update(false);
+}
+
+void ProjectPane::clearSelection()
+{
+    if (!currentSlide)
+        return;
+    for (BaseItem* item : qAsConst(currentSlide->itemList))
+        item->selected = false;
+    update();
+    selectedItem = nullptr;
+}
+
+BaseItem* ProjectPane::getSelection()
+{
+    if (!currentSlide)
+        return nullptr;
+    for (BaseItem* item : qAsConst(currentSlide->itemList))
+        if (item->selected)
+            return item;
+    return nullptr;
+}
+
+QPoint ProjectPane::onCanvas(QPoint point)
+{
+    return point;
+}
+
+void ProjectPane::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    checkSelection(event->localPos().toPoint());
+    update();
+}
+
+void ProjectPane::mousePressEvent(QMouseEvent* event)
+{
+    setFocus();
+    mouseDown = true;
+    if (!selectedItem)
+        return;
+    pressPos = event->localPos().toPoint();
+    // The hit test also records whether a corner handle was hit.
+    if (selectedItem->isInside(pressPos)) {
+        startX = selectedItem->x;
+        startY = selectedItem->y;
+        startItemPos = selectedItem->itempos;
+        moving = true;
+    }
+}
+
+void ProjectPane::mouseMoveEvent(QMouseEvent* event)
+{
+    if (BaseItem* item = selectedItem) {
+        const QPoint pointer = event->localPos().toPoint();
+        const QPoint offset = pointer - pressPos;
+        if (item->handleGrabbed) {
+            turnAndEnlarge(item, pointer, offset);
+        } else if (moving) {
+            item->x = startX + offset.x();
+            item->y = startY + offset.y();
+            item->itempos = startItemPos + offset;
+            item->update(false);
+        }
+    }
+    update();
+}
+
+void ProjectPane::turnAndEnlarge(BaseItem* item, QPoint pointer, QPoint offset)
+{
+    const QPoint centre(item->itempos.x() + item->width / 2, item->itempos.y() + item->height / 2);
+    const QPoint grab = item->grabPoint - centre;
+    const QPoint now = pointer - centre;
+    // Angles from the downward vertical towards +x: the sweep from the grab
+    // point to the pointer is positive clockwise on the screen.
+    item->rotationDelta = int(std::atan2(grab.x(), grab.y()) * kDegreesPerRadian
+                              + int(-std::atan2(now.x(), now.y()) * kDegreesPerRadian));
+    const QPoint dragged = grab + offset;
+    item->resizeDelta = int(std::sqrt(double(dragged.x() * dragged.x() + dragged.y() * dragged.y())))
+                        - int(std::sqrt(double(grab.x() * grab.x() + grab.y() * grab.y())));
+    qDebug() << "Changes: " << item->resizeDelta << " degree: " << item->rotationDelta;
+    item->update(true);
+}
+
+void ProjectPane::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && selectedItem && currentSlide) {
+        BaseItem* item = selectedItem;
+        if (item->handleGrabbed) {
+            // The corners and the picture already show the deltas.
+            item->resize += item->resizeDelta;
+            item->rotation += item->rotationDelta;
+            item->resizeDelta = 0;
+            item->rotationDelta = 0;
+            // The press on the handle armed a move too; it ends with the turn,
+            // or the next drag from outside the item would carry it along.
+            moving = false;
+        } else if (moving) {
+            moving = false;
+        } else if (mouseDown) {
+            // A click that missed the selected item lets go of it.
+            item->selected = false;
+            selectedItem = nullptr;
+        }
+        refreshSlide();
+    }
+    mouseDown = false;
+}
+
+void ProjectPane::refreshSlide()
+{
+    update();
+    if (currentSlide)
+        currentSlide->update();
+}
+
+// --- Commands ---------------------------------------------------------------
+
+void ProjectPane::OnItemEdit()
+{
+    if (isText(selectedItem))
+        openTextWindow(static_cast<TextItem*>(selectedItem.data()));
+}
+
+void ProjectPane::openTextWindow(TextItem* item)
+{
+    auto* dialog = new TextDialog(this);
+    // Each Edit opens a window of its own; a closed one is of no further use.
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->init(item);
+    connect(dialog, &TextDialog::updateText, this, &ProjectPane::OnTextEdited);
+    dialog->show();
+}
+
+void ProjectPane::OnTextEdited(TextItem* item)
+{
+    if (!item)
+        return;
+    BaseItem* old = selectedItem;
+    const int e = currentSlide && old ? currentSlide->itemList.indexOf(old) : -1;
+    // The text window hands its new item over: one that finds no place here
+    // has no other owner.
+    if (e < 0) {
+        item->deleteLater();
+        return;
+    }
+    item->itemindex = e;
+    takePlaceAndTimings(*item, *old);
+    item->update(true);
+    currentSlide->itemList[e] = item;
+    // The new text is what the user is working on; the old one is on no slide
+    // now. The text window may still be inside its own signal, so the old item
+    // goes once control is back in the event loop.
+    old->selected = false;
+    old->deleteLater();
+    item->selected = true;
+    selectedItem = item;
+    refreshSlide();
+}
+
+void ProjectPane::OnItemCut()
+{
+    // A clip would stay off its slide for good: Paste never makes one.
+    if (!currentSlide || !selectedItem || isVideo(selectedItem))
+        return;
+    BaseItem* item = selectedItem;
+    currentSlide->itemList.removeAll(item);
+    item->selected = false;
+    holdOnClipboard(item, false);
+    selectedItem = nullptr;
+    refreshSlide();
+}
+
+void ProjectPane::OnItemCopy()
+{
+    if (!selectedItem || isVideo(selectedItem))
+        return;
+    holdOnClipboard(selectedItem, true);
+}
+
+void ProjectPane::holdOnClipboard(BaseItem* item, bool copy)
+{
+    if (clipboardItem != item)
+        releaseClipboard();
+    clipboardItem = item;
+    copyMode = copy;
+    if (!copy)
+        item->setParent(this);
+}
+
+void ProjectPane::releaseClipboard()
+{
+    // A cut item is on no slide: when the clipboard lets go of it, nothing
+    // holds it any more.
+    if (clipboardItem && !copyMode)
+        clipboardItem->deleteLater();
+    clipboardItem = nullptr;
+    copyMode = false;
+}
+
+void ProjectPane::OnItemDuplicate()
+{
+    if (!selectedItem || isVideo(selectedItem))
+        return;
+    OnItemCopy();
+    OnItemPaste();
+}
+
+void ProjectPane::OnItemPaste()
+{
+    if (!currentSlide || !clipboardItem || isVideo(clipboardItem))
+        return;
+    const BaseItem& source = *clipboardItem;
+    BaseItem* item = makePastedItem(source);
+    QString media = TEMP_WORK_PATH + source.svgpath;
+    if (copyMode) {
+        const QString copy = Utils::getTempFile(".svg");
+        QFile::copy(media, copy);
+        media = copy;
+    }
+    item->loadImage(media);
+    item->itemindex = currentSlide->itemList.size();
+    takePlaceAndTimings(*item, source);
+    item->width = source.width;
+    item->height = source.height;
+    item->rotation = source.rotation;
+    item->resize = source.resize;
+    item->naturalWidth = source.naturalWidth;
+    item->naturalHeight = source.naturalHeight;
+    item->drawingmode = source.drawingmode;
+    item->dragdirection = source.dragdirection;
+    if (selectedItem)
+        selectedItem->selected = false;
+    item->selected = true;
+    selectedItem = item;
+    currentSlide->addItem(item);
+    releaseClipboard();
+    refreshSlide();
+}
+
+BaseItem* ProjectPane::makePastedItem(const BaseItem& source)
+{
+    if (!isText(&source))
+        return new ImageItem();
+    const auto* text = static_cast<const TextItem*>(&source);
+    auto* item = new TextItem();
+    item->text = text->text;
+    item->font = text->font;
+    item->textColor = text->textColor;
+    item->fontsize = text->fontsize;
+    item->alignment = text->alignment;
+    item->bold = text->bold;
+    item->italic = text->italic;
+    item->rtl = text->rtl;
+    return item;
+}
+
+void ProjectPane::OnItemDelete()
+{
+    if (currentSlide && selectedItem) {
+        BaseItem* item = selectedItem;
+        currentSlide->itemList.removeAll(item);
+        // The clipboard and the selection forget it by themselves.
+        delete item;
+        currentSlide->update();
+    }
+    update();
+}
+
+void ProjectPane::OnItemOrderUp()
+{
+    if (!currentSlide || !selectedItem)
+        return;
+    // Up in the menu is one place earlier: drawn under, played sooner.
+    currentSlide->moveActiveItemDown(selectedItem);
+    refreshSlide();
+}
+
+void ProjectPane::OnItemOrderDown()
+{
+    if (!currentSlide || !selectedItem)
+        return;
+    currentSlide->moveActiveItemUp(selectedItem);
+    refreshSlide();
+}
+
+void ProjectPane::OnOpenProperties()
+{
+    if (selectedItem)
+        selectedItem->openProperties();
+}
+
+void ProjectPane::bringToFocus(BaseItem* item)
+{
+    if (!item)
+        return;
+    const int w = width();
+    const int h = height();
+    item->x = w / 2 - item->width / 2;
+    item->y = h / 2 - item->height / 2;
+    item->itempos = QPoint((w - item->width) / 2, (h - item->height) / 2);
+    item->update(false);
+    repaint();
+}
+
+// --- Backgrounds, hands, thumbnail, reset -----------------------------------
+
+void ProjectPane::setBackground(QString file)
+{
+    if (file.isEmpty()) {
+        backgroundFile.clear();
+        return;
+    }
+    // A name of its own, also for a second background within one second.
+    const QString name = Utils::getSecondsName("bg-", ".jpg");
+    if (!QFile::copy(file, TEMP_WORK_PATH + name))
+        qWarning() << "Background could not be copied:" << file;
+    backgroundFile = name;
+}
+
+void ProjectPane::setBackgroundImage(QString name)
+{
+    // The name comes from a project file: it may only name a file inside the
+    // working folder.
+    if (!name.isEmpty() && !Utils::isBareFileName(name)) {
+        qWarning() << "Background name is not a bare file name, ignored:" << name;
+        name.clear();
+    }
+    backgroundFile = name;
+}
+
+void ProjectPane::setDrawHand(QString path)
+{
+    drawHand = path;
+}
+
+void ProjectPane::setDragHand(QString path)
+{
+    dragHand = path;
+}
+
+void ProjectPane::updateSlidePixmap()
+{
+    if (currentSlide)
+        currentSlide->thumbnail = grab(canvasRect());
+}
+
+void ProjectPane::reset()
+{
+    currentSlide = nullptr;
+    selectedItem = nullptr;
+    releaseClipboard();
+    mouseDown = false;
+    moving = false;
+    exportPath.clear();
+    // The working folder is emptied for the new project: the old name would
+    // point to nothing, and a save would write it.
+    backgroundFile.clear();
+    // A new or opened project starts without an encoder.
+    delete videoEncoder;
+    videoEncoder = nullptr;
+    drawHand = defaultDrawHand();
+    dragHand = defaultDragHand();
+    update();
 }

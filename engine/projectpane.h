@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QImage>
 #include <QPointF>
+#include <QPointer>
 #include <QString>
 #include <QVector>
 #include <QWidget>
@@ -13,6 +14,9 @@
 #include <tuple>
 
 class BaseItem;
+class QAction;
+class QKeySequence;
+class QMenu;
 class QPainter;
 class QVideoEncoder;
 class Slide;
@@ -36,12 +40,24 @@ public:
     bool initExport(QString projectPath);
     void stopPreview();
 
+    // Editing: the selection, as the mouse and the timeline leave it.
+    void checkSelection(QPointF point);
+    void clearSelection();
+    // Makes an item of the current slide the selection, as a double click on
+    // it does; any other item leaves nothing selected.
+    void setSelection(BaseItem* item);
+    BaseItem* getSelection();
+    QPoint onCanvas(QPoint point);
+
     void reset();
     void setBackground(QString file);
     void setBackgroundImage(QString name);
     void setDrawHand(QString path);
     void setDragHand(QString path);
     void updateSlidePixmap();
+
+    static QString defaultDrawHand();
+    static QString defaultDragHand();
 
     // With the cache off every animation frame is painted from nothing; the
     // pixels are the same either way, only the time differs.
@@ -51,24 +67,63 @@ public:
     QString exportPath;
     QString tempVideoPath;
     QString backgroundFile;
-    QString drawHand = ":/res/hands/750_draw/WhiteMale/hand0.draw1_750.png";
-    QString dragHand = ":/res/hands/750_drag/All/drag.hand_750.png";
+    QString drawHand = defaultDrawHand();
+    QString dragHand = defaultDragHand();
     QColor discFillColor = QColor(120, 120, 120, 120);
     QColor discTextColor = QColor(255, 255, 255, 160);
-    BaseItem* selectedItem = nullptr;
-    BaseItem* clipboardItem = nullptr;
     Slide* currentSlide = nullptr;
     QVideoEncoder* videoEncoder = nullptr;
 
+    // The mouse gesture: a button is down; the press hit the selected item.
+    bool mouseDown = false;
+    bool moving = false;
+    QPoint pressPos;
+    int startX = 0;
+    int startY = 0;
+    QPoint startItemPos;
+    // Null as soon as the item is destroyed, whoever destroys it.
+    QPointer<BaseItem> selectedItem;
+    // The one-item clipboard. A copied item is still on its slide (copyMode);
+    // a cut one is on no slide, and the clipboard is its owner.
+    QPointer<BaseItem> clipboardItem;
+    bool copyMode = false;
+
+    QMenu* contextMenu = nullptr;
+    QAction* editAction = nullptr;
+    QAction* cutAction = nullptr;
+    QAction* copyAction = nullptr;
+    QAction* pasteAction = nullptr;
+    QAction* duplicateAction = nullptr;
+    QAction* deleteAction = nullptr;
+    QAction* orderUpAction = nullptr;
+    QAction* orderDownAction = nullptr;
+    QAction* propertiesAction = nullptr;
+
 public slots:
-    void bringToFocus(BaseItem* item);
+    void OnItemEdit();
+    void OnItemCut();
+    void OnItemCopy();
+    void OnItemPaste();
+    void OnItemDelete();
+    void OnItemDuplicate();
+    void OnItemOrderUp();
+    void OnItemOrderDown();
+    void OnOpenProperties();
     void OnTextEdited(TextItem* item);
+    void bringToFocus(BaseItem* item);
 
 signals:
     void finishExport(QString rawVideo, QString exportPath);
 
 protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     struct ItemFrame;
@@ -146,6 +201,21 @@ private:
     // Only renderPreview records; other paints (the window system, a resize,
     // a slide being shown) add no frame to the film.
     void recordFrame(const QImage& frame);
+
+    // Editing.
+    void markSelected(BaseItem* item);
+    void makeContextMenu();
+    QAction* addCommand(const QString& icon, const QString& text, const QKeySequence& key,
+                        void (ProjectPane::*slot)());
+    // Opens the text window on the item; its OK comes back to OnTextEdited.
+    void openTextWindow(TextItem* item);
+    // A drag that started on a corner handle.
+    void turnAndEnlarge(BaseItem* item, QPoint pointer, QPoint offset);
+    void holdOnClipboard(BaseItem* item, bool copy);
+    void releaseClipboard();
+    BaseItem* makePastedItem(const BaseItem& source);
+    // Repaints the canvas and, since its picture changed, the slide's thumbnail.
+    void refreshSlide();
 
     // Set while renderPreview shows the frame it has just composed.
     bool frameComposed = false;

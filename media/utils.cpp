@@ -7,17 +7,59 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSaveFile>
+#include <QTemporaryDir>
 
+#include "devicestreambuf.h"
+
+#include <zipios++/zipfile.h>
+#include <zipios++/zipinputstream.h>
+#include <zipios++/zipoutputstream.h>
+
+#include <iostream>
 #include <limits>
+#include <ostream>
 
-const QString TEMP_WORK_PATH = QDir::tempPath() + "/SCB/temp/";
+namespace {
+
+constexpr QFileDevice::Permissions kOwnerOnly =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+
+// Every running copy works in a folder of its own that it made itself: owner
+// only, under a name no one could know beforehand, so neither another copy
+// nor another user can reach the open project's files, or plant a link at
+// the name. It goes, with everything in it, when the program ends.
+QString makeWorkFolder()
+{
+    static QTemporaryDir folder(QDir::tempPath() + "/SCB-XXXXXX");
+    if (folder.isValid())
+        return folder.path() + "/";
+    qWarning() << "No working folder could be made in" << QDir::tempPath() << ":"
+               << folder.errorString();
+    // Never an existing folder of someone else's: a name of this process that
+    // clearTemp tries to make again.
+    return QDir::tempPath() + "/SCB-" + QString::number(QCoreApplication::applicationPid()) + "/";
+}
+
+// The path without its trailing slashes: a link is seen as a link, not as
+// the folder it leads to.
+QString withoutTrailingSlash(QString path)
+{
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    return path;
+}
+
+} // namespace
+
+const QString TEMP_WORK_PATH = makeWorkFolder();
 
 namespace {
 
 QProcess* m_ffmpegProcess = nullptr;
 
-// The tools sit beside the program. Taken from the program's own folder rather
-// than the current directory, which the archive code moves while it works.
+// The tools sit beside the program: found from the program's own folder, not
+// from the current directory, which need not be that folder.
 QString appFolder()
 {
     if (QCoreApplication::instance())
@@ -50,6 +92,11 @@ QString Utils::runTool(const QString& program, const QStringList& args)
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, args, QIODevice::ReadWrite);
+    if (!process.waitForStarted(-1)) {
+        // Otherwise a missing tool only shows as an empty report, far from its cause.
+        qWarning() << "Cannot run" << program << ":" << process.errorString();
+        return QString();
+    }
     // Nothing is ever written to a tool; closing its input at once means a tool
     // that asks a question reads end-of-file instead of waiting for ever.
     process.closeWriteChannel();
@@ -78,6 +125,14 @@ int Utils::executeASyncFFMPEG(const QStringList& args)
     m_ffmpegProcess->setProcessChannelMode(QProcess::MergedChannels);
     QObject::connect(m_ffmpegProcess, qOverload<int, QProcess::ExitStatus>(&QProcess::finished),
                      m_ffmpegProcess, &QObject::deleteLater);
+    QObject::connect(m_ffmpegProcess, &QProcess::errorOccurred, m_ffmpegProcess,
+                     [process = m_ffmpegProcess](QProcess::ProcessError error) {
+                         if (error != QProcess::FailedToStart)
+                             return;
+                         qWarning() << "Cannot run" << process->program() << ":"
+                                    << process->errorString();
+                         process->deleteLater();
+                     });
     m_ffmpegProcess->start(FFMPEG_PATH(), args);
     m_ffmpegProcess->closeWriteChannel();
     return 0;
@@ -109,6 +164,10 @@ QString Utils::getSecondsName(const QString& prefix, const QString& suffix)
 
 bool Utils::removeDir(const QString& dirName)
 {
+    // A link is removed as a link, whatever it leads to.
+    const QString path = withoutTrailingSlash(dirName);
+    if (QFileInfo(path).isSymLink())
+        return QFile::remove(path);
     QDir dir(dirName);
     if (!dir.exists())
         return true;
@@ -128,12 +187,27 @@ bool Utils::removeDir(const QString& dirName)
 
 void Utils::clearTemp()
 {
-    removeDir(TEMP_WORK_PATH);
-    QDir().mkpath(TEMP_WORK_PATH);
-    QDir dir(TEMP_WORK_PATH);
-    const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::System | QDir::Hidden);
-    for (const QFileInfo& info : entries)
-        QFile::remove(info.absoluteFilePath());
+    // The folder itself stays, with the permissions it was made with; only
+    // what it holds goes.
+    const QString folder = withoutTrailingSlash(TEMP_WORK_PATH);
+    const QFileInfo info(folder);
+    if (info.isSymLink() || (info.exists() && !info.isDir()))
+        QFile::remove(folder);
+    if (!QFileInfo::exists(folder) && QDir().mkdir(folder))
+        QFile::setPermissions(folder, kOwnerOnly);
+    // A link of someone else's that could not be taken away is never followed.
+    const QFileInfo made(folder);
+    if (made.isSymLink() || !made.isDir())
+        return;
+    QDir dir(folder);
+    const QFileInfoList entries = dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot
+                                                    | QDir::System | QDir::Hidden);
+    for (const QFileInfo& entry : entries) {
+        if (entry.isDir() && !entry.isSymLink())
+            removeDir(entry.absoluteFilePath());
+        else
+            QFile::remove(entry.absoluteFilePath());
+    }
 }
 
 double Utils::parseDuration(const QString& toolOutput)
@@ -228,6 +302,165 @@ void Utils::copyFolder(const QString& sourceFolder, const QString& destFolder,
         qDebug() << srcName << destName;
         QFile::copy(srcName, destName);
     }
+}
+
+// --- Project zip archive ----------------------------------------------------
+//
+// Everything here works with full paths: the current directory, which the
+// tools and libraries are found from and other threads may rely on, is never
+// changed.
+
+namespace {
+
+const qint64 kChunk = 1 << 16;
+
+// Empties the staging folder, then copies the listed files into it, each once.
+// False when a file the working folder holds could not be staged.
+bool stageFiles(const QList<QString>& files)
+{
+    const QString staging = Utils::stagingFolder();
+    QDir().mkpath(staging);
+    const QFileInfoList old = QDir(staging).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& info : old)
+        QFile::remove(info.absoluteFilePath());
+
+    QStringList staged;
+    for (const QString& name : files) {
+        if (staged.contains(name))
+            continue;
+        if (!Utils::isBareFileName(name)) {
+            if (!name.isEmpty())
+                qWarning() << "Not a working-folder file name, left out of the archive:" << name;
+            continue;
+        }
+        const QString source = TEMP_WORK_PATH + name;
+        if (!QFileInfo(source).isFile()) {
+            qDebug() << "Not in the working folder, left out of the archive:" << name;
+            continue;
+        }
+        if (!QFile::copy(source, staging + "/" + name)) {
+            std::cerr << "Could not stage " << name.toStdString() << " for the archive" << std::endl;
+            return false;
+        }
+        staged << name;
+    }
+    return true;
+}
+
+bool writeEntry(zipios::ZipOutputStream& zip, const QFileInfo& info)
+{
+    QFile in(info.absoluteFilePath());
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    zip.putNextEntry(info.fileName().toStdString());
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(kChunk);
+        if (chunk.isEmpty())
+            return false;
+        zip.write(chunk.constData(), chunk.size());
+    }
+    return in.error() == QFile::NoError && zip.good();
+}
+
+// Writes the staging folder as an archive. The archive goes to a new file
+// beside the target and takes its name only once it is whole.
+bool writeZip(const QString& archivePath)
+{
+    QSaveFile out(archivePath);
+    if (!out.open(QIODevice::WriteOnly)) {
+        std::cerr << "Cannot write the archive " << archivePath.toStdString() << ": "
+                  << out.errorString().toStdString() << std::endl;
+        return false;
+    }
+    DeviceStreamBuf buffer(&out);
+    try {
+        std::ostream stream(&buffer);
+        zipios::ZipOutputStream zip(stream);
+        const QFileInfoList entries =
+            QDir(Utils::stagingFolder()).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
+        for (const QFileInfo& info : entries) {
+            if (!writeEntry(zip, info)) {
+                std::cerr << "Cannot write the archive " << archivePath.toStdString() << ": "
+                          << info.fileName().toStdString() << " could not be added" << std::endl;
+                return false;
+            }
+        }
+        zip.setComment("");
+        zip.close();
+    } catch (const std::exception& e) {
+        std::cerr << "Exception caught in archive :" << std::endl << e.what() << std::endl;
+        return false;
+    }
+    if (buffer.failed() || !out.commit()) {
+        std::cerr << "Cannot write the archive " << archivePath.toStdString() << ": "
+                  << out.errorString().toStdString() << std::endl;
+        return false;
+    }
+    return true;
+}
+
+// Writes one entry into the working folder. False when it could not be read
+// or written; a folder or a name that would leave the folder is passed over.
+bool extractEntry(const std::string& archive, const zipios::ConstEntryPointer& entry)
+{
+    const QString name = QString::fromStdString(entry->getName()).section('/', -1);
+    const auto* header = dynamic_cast<const zipios::ZipCDirEntry*>(entry.get());
+    if (entry->isDirectory() || !Utils::isBareFileName(name) || !header) {
+        std::cerr << "error: found an entry but could not read it with getInputStream()"
+                  << std::endl;
+        return true;
+    }
+    // Reading by name gives another entry's data in this zipios; the local
+    // header's offset finds the right one.
+    zipios::ZipInputStream in(archive, header->getLocalHeaderOffset());
+    QFile out(TEMP_WORK_PATH + name);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        std::cerr << "Cannot write " << name.toStdString() << ": "
+                  << out.errorString().toStdString() << std::endl;
+        return false;
+    }
+    QByteArray chunk(kChunk, Qt::Uninitialized);
+    while (in) {
+        in.read(chunk.data(), chunk.size());
+        if (in.gcount() > 0 && out.write(chunk.constData(), in.gcount()) != in.gcount())
+            return false;
+    }
+    return !in.bad();
+}
+
+} // namespace
+
+QString Utils::stagingFolder()
+{
+    return TEMP_WORK_PATH + "Workspace";
+}
+
+int Utils::ArchiveZipios(QList<QString> files, QString archivePath)
+{
+    if (!stageFiles(files) || !writeZip(archivePath))
+        return -1;
+    return 0;
+}
+
+int Utils::UnarchiveZipios(QString archivePath)
+{
+    const std::string archive = QFile::encodeName(archivePath).toStdString();
+    bool complete = true;
+    try {
+        zipios::ZipFile zip(archive);
+        if (!zip.isValid()) {
+            std::cerr << "Exception caught in unarchive :" << std::endl
+                      << "not a zip archive: " << archivePath.toStdString() << std::endl;
+            return -1;
+        }
+        const zipios::ConstEntries entries = zip.entries();
+        for (const zipios::ConstEntryPointer entry : entries)
+            complete = extractEntry(archive, entry) && complete;
+    } catch (const std::exception& e) {
+        std::cerr << "Exception caught in unarchive :" << std::endl << e.what() << std::endl;
+        return -1;
+    }
+    return complete ? 0 : -1;
 }
 
 bool Utils::isBareFileName(const QString& name)

@@ -1,12 +1,15 @@
 #ifndef UTILS_H
 #define UTILS_H
 
+#include <QList>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 
 // The working folder: every media file of the open project lives here under
-// its bare file name. Ends with a slash.
+// its bare file name. Made by this program when it starts, for its owner only
+// and under a name of its own, and removed with its contents when it ends.
+// Ends with a slash.
 extern const QString TEMP_WORK_PATH;
 
 // Toolbox for work outside the widget toolkit: the external ffmpeg and sox
@@ -30,6 +33,8 @@ public:
     // folder holds yet; when this second's name is taken, the next free number.
     static QString getSecondsName(const QString& prefix, const QString& suffix);
     static void clearTemp();
+    // A link, with or without a trailing slash, goes as a link; what it
+    // leads to stays.
     static bool removeDir(const QString& dirName);
 
     static double getMediaDuration(const QString& path);
@@ -39,6 +44,19 @@ public:
 
     static void copyFolder(const QString& sourceFolder, const QString& destFolder,
                            const QString& filter);
+
+    // Packs the listed working-folder files, flat under their bare names, into
+    // a zip archive at a full path. Names that are not bare file names, or
+    // that the working folder lacks, are passed over. An earlier file at that
+    // path is replaced only by a complete archive. 0 when the archive was
+    // written, -1 when it was not (the earlier file is then untouched).
+    static int ArchiveZipios(QList<QString> files, QString archivePath);
+    // Writes every file entry of a zip archive into the working folder under
+    // the last component of its name. 0 when every entry was read, -1 when the
+    // archive or an entry could not be (what was written stays).
+    static int UnarchiveZipios(QString archivePath);
+    // The staging folder of a save: the files of the archive being written.
+    static QString stagingFolder();
 
     // Is this a bare file name that names something inside the working folder,
     // never a path that leads elsewhere?

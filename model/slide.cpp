@@ -111,6 +111,13 @@ QStringList Slide::getXML(QXmlStreamWriter& writer)
     writer.writeStartElement("slide");
     writer.writeStartElement("items");
     for (BaseItem* item : qAsConst(itemList)) {
+        if (item->itemType == ITEM_VIDEO) {
+            // A clip has no element of its own yet: left out, rather than
+            // written as loose elements that no reader takes for an item.
+            qWarning() << "Slide" << slideIndex + 1 << "holds a video clip that is not saved:"
+                       << static_cast<VideoItem*>(item)->videofilename;
+            continue;
+        }
         item->getXML(writer);
         if (item->itemType == ITEM_VIDEO) {
             auto* video = static_cast<VideoItem*>(item);
@@ -136,8 +143,14 @@ void Slide::fromXML(QDomNode node)
         // Comments and text between the items are not items.
         if (!child.isElement())
             continue;
-        BaseItem* item = ItemFactory::getItemObject(
-            ITEM_TYPE(child.toElement().attribute("type").toInt()));
+        // Only a known kind becomes an ITEM_TYPE: a file may hold any number.
+        const int type = child.toElement().attribute("type").toInt();
+        if (type != ITEM_TEXT && type != ITEM_IMAGE && type != ITEM_VIDEO) {
+            qWarning() << "Item of unknown type" << child.toElement().attribute("type")
+                       << "skipped";
+            continue;
+        }
+        BaseItem* item = ItemFactory::getItemObject(ITEM_TYPE(type));
         if (!item)
             continue;
         item->fromXML(child);

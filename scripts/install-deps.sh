@@ -9,9 +9,12 @@ PACKAGES=(
   libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg
   libzipios++-dev libsvgpp-dev libboost-dev
-  sox libsox-fmt-mp3 xvfb xauth x11-apps x11-utils matchbox-window-manager
+  sox libsox-fmt-mp3 unzip xvfb xauth x11-apps x11-utils matchbox-window-manager
   pulseaudio pulseaudio-utils fonts-dejavu-core
   cmake g++ pkg-config make
+  # A public-domain photograph (grace_hopper.jpg) for the picture import
+  # window's real-window check.
+  python-matplotlib-data
 )
 
 missing=()

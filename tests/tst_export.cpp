@@ -415,7 +415,7 @@ private slots:
         else
             pm.OnExportProject();
         QVERIFY(pm.merged);
-        QCOMPARE(prompts.count("file"), action == "export" ? 2 : 1);
+        QCOMPARE(prompts.count("file"), action == "new" ? 1 : 2);
         // It read a working folder still whole.
         QVERIFY(QFileInfo(output).size() > 0);
     }

@@ -1,7 +1,8 @@
+#include "x11.h"
+
 #include <QDir>
 #include <QImage>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QtTest>
 
 // Starts the real program in a real X window and looks at a screenshot of it.
@@ -10,33 +11,6 @@ class TestMainWindowX11 : public QObject
     Q_OBJECT
 
     QProcess app;
-
-    static QString run(const QString& program, const QStringList& args)
-    {
-        QProcess p;
-        p.start(program, args);
-        p.closeWriteChannel();
-        p.waitForFinished(30000);
-        return QString::fromLocal8Bit(p.readAllStandardOutput());
-    }
-
-    // Geometry of the top-level window with this title, from xwininfo.
-    static QRect findWindow(const QString& title)
-    {
-        const QString tree = run("xwininfo", {"-root", "-tree"});
-        const QRegularExpression line("\"" + QRegularExpression::escape(title)
-                                      + "\".*\\s(\\d+)x(\\d+)\\+(-?\\d+)\\+(-?\\d+)");
-        QRect best;
-        auto it = line.globalMatch(tree);
-        while (it.hasNext()) {
-            const auto m = it.next();
-            const QRect r(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(1).toInt(),
-                          m.captured(2).toInt());
-            if (r.width() * r.height() > best.width() * best.height())
-                best = r;
-        }
-        return best;
-    }
 
     static bool isRed(QRgb c) { return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; }
     static bool isWhite(QRgb c) { return qRed(c) > 245 && qGreen(c) > 245 && qBlue(c) > 245; }
@@ -65,17 +39,17 @@ private slots:
         QVERIFY(app.waitForStarted());
 
         QRect win;
-        QTRY_VERIFY_WITH_TIMEOUT((win = findWindow("Scribeo 3.0.1")).width() > 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT((win = X11::findWindow("Scribeo 3.0.1")).width() > 0, 20000);
         // Maximized by the window manager: the window fills the screen.
-        QTRY_VERIFY_WITH_TIMEOUT((win = findWindow("Scribeo 3.0.1")).width() >= 1200, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT((win = X11::findWindow("Scribeo 3.0.1")).width() >= 1200, 10000);
         QTest::qWait(1500);
 
         const QString dir = SCB_BUILD_DIR "/screenshots";
         QDir().mkpath(dir);
         const QString xwd = dir + "/main_window.xwd";
         const QString png = dir + "/main_window.png";
-        run("xwd", {"-root", "-silent", "-out", xwd});
-        run("ffmpeg", {"-y", "-loglevel", "error", "-i", xwd, png});
+        X11::run("xwd", {"-root", "-silent", "-out", xwd});
+        X11::run("ffmpeg", {"-y", "-loglevel", "error", "-i", xwd, png});
         QImage shot(png);
         QVERIFY2(!shot.isNull(), qPrintable(png));
         shot = shot.convertToFormat(QImage::Format_RGB32);

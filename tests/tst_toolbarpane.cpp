@@ -211,9 +211,10 @@ void TestToolbarPane::buttonsEmitTheirCommand_data()
     QTest::newRow("Timeline") << "Timeline" << QStringList{"showTimeline()"};
     QTest::newRow("Export") << "Export" << QStringList{"exportProject()"};
     QTest::newRow("Preview") << "Preview" << QStringList{"previewProject(bool)"};
-    // Windows still to come: present, pressable, and quiet. The music and
-    // voice-over windows are checked in tst_musiclibrary and tst_vodialog.
-    for (const char* caption : {"Image", "Text", "Video", "Backgrounds",
+    // Windows still to come: present, pressable, and quiet. The music, text
+    // and voice-over windows are checked in tst_musiclibrary, tst_textdialog
+    // and tst_vodialog.
+    for (const char* caption : {"Image", "Video", "Backgrounds",
                                 "Hands", "Extras", "Help"})
         QTest::newRow(caption) << caption << QStringList();
 }

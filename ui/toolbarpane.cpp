@@ -2,6 +2,8 @@
 
 #include "musiclibrary.h"
 #include "projectsettings.h"
+#include "textdialog.h"
+#include "textitem.h"
 #include "vodialog.h"
 #include "webpages.h"
 
@@ -144,10 +146,9 @@ void ToolbarPane::onSaveAsPressed() { emit saveasProject(); }
 void ToolbarPane::onNewSlidePressed() { emit addNewSlide(); }
 void ToolbarPane::onTimelinePressed() { emit showTimeline(); }
 
-// The picture, text, video and library windows are wired
+// The picture, video and library windows are wired
 // here as they are built; until then their buttons do nothing.
 void ToolbarPane::onImagePressed() {}
-void ToolbarPane::onTextPressed() {}
 void ToolbarPane::onVideoPressed() {}
 void ToolbarPane::onBackgroundsPressed() {}
 void ToolbarPane::onHandsPressed() {}
@@ -192,4 +193,12 @@ void ToolbarPane::onSettingsPressed()
         connect(settingsDialog, &ProjectSettings::updateProject, this, &ToolbarPane::updateProject);
     }
     settingsDialog->show();
+}
+
+void ToolbarPane::onTextPressed()
+{
+    delete textDialog;
+    textDialog = new TextDialog();
+    connect(textDialog, &TextDialog::addTextToProject, this, &ToolbarPane::addTextToProject);
+    textDialog->show();
 }

@@ -12,6 +12,7 @@ class ImageItem;
 class MusicLibrary;
 class ProjectSettings;
 class QToolButton;
+class TextDialog;
 class TextItem;
 class VideoItem;
 class VODialog;
@@ -35,6 +36,8 @@ public:
     QPointer<MusicLibrary> musicLibrary;
     // Made on the first press of "Voice Over" and kept.
     QPointer<VODialog> voDialog;
+    // A new one on every press of "Text"; the previous one is deleted then.
+    QPointer<TextDialog> textDialog;
 
     QToolButton* newButton = nullptr;
     QToolButton* openButton = nullptr;

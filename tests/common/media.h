@@ -77,6 +77,19 @@ inline QStringList probeAudioStreams(const QString& path)
                          "compact=print_section=0:nokey=1", path});
 }
 
+// Number of video frames in a film, counted by decoding it; -1 when it cannot.
+inline int probeFrameCount(const QString& path)
+{
+    QProcess p;
+    p.start("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                        "stream=nb_read_frames", "-of", "default=noprint_wrappers=1:nokey=1", path});
+    p.closeWriteChannel();
+    p.waitForFinished(-1);
+    bool ok = false;
+    const int n = QString::fromUtf8(p.readAllStandardOutput()).trimmed().toInt(&ok);
+    return ok ? n : -1;
+}
+
 // Largest absolute sample value of a sound file, from 0 to 1, as sox measures it.
 inline double maxAmplitude(const QString& path)
 {

@@ -1,0 +1,590 @@
+#include "fakeprompts.h"
+#include "filesizelimit.h"
+#include "imageitem.h"
+#include "projectfixture.h"
+#include "projectmanager.h"
+#include "projectpane.h"
+#include "projectsettings.h"
+#include "slide.h"
+#include "slidescontainer.h"
+#include "textitem.h"
+#include "utils.h"
+#include "workingfiles.h"
+#include "videoitem.h"
+#include "ziptools.h"
+
+#include <QBuffer>
+#include <QDomDocument>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace WorkingFiles;
+
+// Saving, opening and closing projects through the controller, with the
+// dialogs answered by the test and the archives checked with unzip.
+class TestProjectFiles : public QObject
+{
+    Q_OBJECT
+
+    ProjectPane pane;
+    SlidesContainer container;
+    ProjectManager pm;
+    QTemporaryDir fixtures;
+
+    QString star() const { return fixtures.filePath("star.svg"); }
+    static QString documents()
+    {
+        return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    }
+
+    BaseItem* addPicture(Slide* slide)
+    {
+        auto* item = new ImageItem();
+        item->loadImage(star());
+        slide->OnAddItem(item);
+        return item;
+    }
+
+    // One slide per number, each with that many pictures.
+    void makeSlides(const QList<int>& pictures)
+    {
+        pm.initNewProject();
+        for (int count : pictures) {
+            Slide* slide = pm.addNewSlide();
+            for (int i = 0; i < count; ++i)
+                addPicture(slide);
+        }
+    }
+
+
+
+
+    // An archive holding a settings document of our own and a star picture.
+    QString archiveOf(const QString& document)
+    {
+        Utils::clearTemp();
+        const QString path = fixtures.filePath("written.scb3");
+        if (!put("settings.xml", document.toUtf8())
+            || !QFile::copy(star(), TEMP_WORK_PATH + "star.svg")
+            || Utils::ArchiveZipios({"settings.xml", "star.svg"}, path) != 0)
+            return QString();
+        return path;
+    }
+
+    QString canvasSummary() const
+    {
+        const auto hand = [](const QString& path, const QString& fresh) {
+            return path == fresh ? QString("default") : path;
+        };
+        return QString("%1x%2 %3 bg=%4 music=%5 vo=%6 draw=%7 drag=%8")
+            .arg(ProjectSettings::nCanvasWidth)
+            .arg(ProjectSettings::nCanvasHeight)
+            .arg(ProjectSettings::bgColor, pane.backgroundFile, pm.musicFile, pm.voiceOverFile,
+                 hand(pane.drawHand, ProjectPane().drawHand),
+                 hand(pane.dragHand, ProjectPane().dragHand));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(fixtures.isValid());
+        QVERIFY(ProjectFixture::writeStar(star(), "#f9a825"));
+        QVERIFY(ProjectFixture::makeMedia(fixtures.path()));
+        QVERIFY(ProjectFixture::wire(pm, pane, container, QSize(1300, 740)));
+    }
+
+    void init() { ProjectFixture::startNew(pm); }
+
+    void settingsDocumentLayout()
+    {
+        QVERIFY(ProjectFixture::build(pm, pane, fixtures.path()));
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        const QStringList media = pm.writeSettingsDocument(buffer);
+        const QString xml = QString::fromUtf8(buffer.data());
+
+        // No declaration: the document starts with its root.
+        QVERIFY(xml.trimmed().startsWith("<root>"));
+        QVERIFY(xml.contains("\n    <version>3.0.0</version>\n"));
+        QDomDocument doc;
+        QVERIFY(doc.setContent(xml));
+        QStringList rootChildren;
+        for (QDomElement e = doc.documentElement().firstChildElement(); !e.isNull();
+             e = e.nextSiblingElement())
+            rootChildren << e.tagName();
+        QCOMPARE(rootChildren, (QStringList{"version", "canvassettings", "slide", "slide"}));
+
+        QStringList settings;
+        const QDomElement canvas = doc.documentElement().firstChildElement("canvassettings");
+        for (QDomElement e = canvas.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+            settings << e.tagName() + "=" + e.text();
+        QCOMPARE(settings, (QStringList{"backgroundimage=bg-1700000000.jpg",
+                                        "music=element-music.mp3", "voiceover=element-voice.mp3",
+                                        "drawhand=" + ProjectFixture::kDrawHand,
+                                        "draghand=" + ProjectFixture::kDragHand,
+                                        "canvaswidth=1280", "canvasheight=720",
+                                        "backgroundcolor=#336699"}));
+
+        // Each slide: one items element holding only item elements.
+        QStringList types;
+        QStringList itemMedia;
+        const QDomNodeList slides = doc.elementsByTagName("slide");
+        for (int i = 0; i < slides.count(); ++i) {
+            const QDomNodeList children = slides.at(i).childNodes();
+            QCOMPARE(children.count(), 1);
+            QCOMPARE(children.at(0).nodeName(), QString("items"));
+            const QDomNodeList items = children.at(0).childNodes();
+            for (int j = 0; j < items.count(); ++j) {
+                QCOMPARE(items.at(j).nodeName(), QString("item"));
+                types << items.at(j).toElement().attribute("type");
+                itemMedia << items.at(j).firstChildElement("svgpath").text();
+            }
+        }
+        QCOMPARE(types, (QStringList{"0", "1", "1", "1"}));
+        QCOMPARE(media, itemMedia);
+        QCOMPARE(pm.archiveList(media),
+                 QStringList({"settings.xml", "bg-1700000000.jpg", "element-music.mp3",
+                              "element-voice.mp3"})
+                     + media);
+    }
+
+    void roundTripKeepsEveryValue()
+    {
+        QVERIFY(ProjectFixture::build(pm, pane, fixtures.path()));
+        const QStringList before = ProjectFixture::describe(pm, pane);
+        QTemporaryDir target;
+        FakePrompts prompts;
+        prompts.fileAnswers << target.filePath("talk");
+        pm.OnSaveProject();
+        const QString path = target.filePath("talk.scb3");
+        QCOMPARE(pm.projectFilePath, path);
+        QCOMPARE(prompts.asked.size(), 2);
+        QCOMPARE(prompts.asked[0].title, QString("Save Project"));
+        QCOMPARE(prompts.asked[0].text, documents() + "/NameYourVideo.scb3|scb3(*.scb3)");
+        QCOMPARE(prompts.asked[1].kind, QString("information"));
+        QCOMPARE(prompts.asked[1].title, QString("File Saved"));
+        QCOMPARE(prompts.asked[1].text, QString("File saved with 7 elements."));
+
+        QStringList expected{"settings.xml", "bg-1700000000.jpg", "element-music.mp3",
+                             "element-voice.mp3"};
+        for (Slide* slide : pm.slides)
+            for (BaseItem* item : slide->itemList)
+                expected << item->svgpath;
+        expected.sort();
+        QCOMPARE(ZipTools::list(path), expected);
+        QVERIFY(ZipTools::verify(path));
+        QVERIFY(!ZipTools::read(path, "settings.xml").startsWith("<?xml"));
+
+        // Opened again: the same project, the volumes back at 100.
+        prompts.asked.clear();
+        prompts.buttonAnswers << QMessageBox::No;
+        prompts.fileAnswers << path;
+        QSignalSpy status(&pm, &ProjectManager::updateStatus);
+        QSignalSpy refit(&pm, &ProjectManager::resetCanvas);
+        pm.OnOpenProject();
+        QCOMPARE(prompts.asked.size(), 2);
+        QCOMPARE(prompts.asked[0].kind, QString("question"));
+        QCOMPARE(prompts.asked[0].title, QString("Save Project?"));
+        QCOMPARE(prompts.asked[0].text, QString("Do you want to save the current project?"));
+        QCOMPARE(prompts.asked[1].title, QString("Load Project"));
+        QCOMPARE(prompts.asked[1].text, documents() + "|scbl files (*.scbl *.scb3)");
+        QCOMPARE(ProjectFixture::describe(pm, pane), before);
+        QCOMPARE(pm.musicVolume, 100);
+        QCOMPARE(pm.voiceOverVolume, 100);
+        QCOMPARE(pm.projectFilePath, path);
+        QCOMPARE(status.last().at(0).toString(), QString("Project loading complete"));
+        QVERIFY(refit.count() >= 1);
+        QVERIFY(!pm.slides.first()->thumbnail.isNull());
+    }
+
+    void laterSavesReuseTheFile()
+    {
+        makeSlides({3});
+        QTemporaryDir target;
+        const QString path = target.filePath("pictures.scb3");
+        FakePrompts prompts;
+        prompts.fileAnswers << path;
+        pm.OnSaveProject();
+        QCOMPARE(prompts.asked.last().text, QString("File saved with 3 elements."));
+        Slide* slide = pm.slides.first();
+        const QString removed = slide->itemList.takeLast()->svgpath;
+        QCOMPARE(ZipTools::list(path).count(removed), 1);
+
+        prompts.asked.clear();
+        pm.OnSaveProject();
+        QCOMPARE(prompts.count("file"), 0);
+        QCOMPARE(prompts.asked.last().text, QString("File saved with 2 elements."));
+        QStringList expected{"settings.xml", slide->itemList[0]->svgpath,
+                             slide->itemList[1]->svgpath};
+        expected.sort();
+        QCOMPARE(ZipTools::list(path), expected);
+    }
+
+    void savedElementCount_data()
+    {
+        QTest::addColumn<int>("pictures");
+        QTest::addColumn<bool>("shareOneFile");
+        QTest::addColumn<bool>("background");
+        QTest::addColumn<bool>("music");
+        QTest::addColumn<bool>("voiceOver");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("archived");
+        QTest::newRow("one picture, music and a voice-over")
+            << 1 << false << false << true << true << "File saved with 3 elements." << 4;
+        QTest::newRow("two pictures of one file counted twice, archived once")
+            << 2 << true << false << false << false << "File saved with 2 elements." << 2;
+        QTest::newRow("background and three pictures")
+            << 3 << false << true << false << false << "File saved with 4 elements." << 5;
+    }
+
+    void savedElementCount()
+    {
+        QFETCH(int, pictures);
+        QFETCH(bool, shareOneFile);
+        QFETCH(bool, background);
+        QFETCH(bool, music);
+        QFETCH(bool, voiceOver);
+        QFETCH(QString, text);
+        QFETCH(int, archived);
+        makeSlides({pictures});
+        QList<BaseItem*>& items = pm.slides.first()->itemList;
+        if (shareOneFile)
+            items.last()->svgpath = items.first()->svgpath;
+        if (background) {
+            QVERIFY(put("bg-1.jpg", "jpeg"));
+            pane.setBackgroundImage("bg-1.jpg");
+        }
+        if (music) {
+            QVERIFY(put("m.mp3", "mp3"));
+            pm.OnAddMusic("m.mp3", 50, false);
+        }
+        if (voiceOver) {
+            QVERIFY(put("v.mp3", "mp3"));
+            pm.OnAddVO("v.mp3", 50);
+        }
+        QTemporaryDir target;
+        FakePrompts prompts;
+        prompts.fileAnswers << target.filePath("count.scb3");
+        pm.OnSaveProject();
+        QCOMPARE(prompts.asked.last().text, text);
+        QCOMPARE(ZipTools::list(target.filePath("count.scb3")).size(), archived);
+    }
+
+    void emptyProjectRules_data()
+    {
+        QTest::addColumn<QList<int>>("pictures");
+        QTest::addColumn<bool>("empty");
+        QTest::newRow("one empty slide") << QList<int>{0} << true;
+        QTest::newRow("three empty slides") << QList<int>{0, 0, 0} << true;
+        QTest::newRow("an empty first slide, a picture on the second") << QList<int>{0, 1} << false;
+        QTest::newRow("a picture on the first slide") << QList<int>{1, 0} << false;
+    }
+
+    void emptyProjectRules()
+    {
+        QFETCH(QList<int>, pictures);
+        QFETCH(bool, empty);
+        makeSlides(pictures);
+        QCOMPARE(pm.isProjectEmpty(), empty);
+        QTemporaryDir target;
+        FakePrompts prompts;
+
+        // Save: nothing at all for an empty project.
+        prompts.fileAnswers << target.filePath("a.scb3");
+        pm.OnSaveProject();
+        QCOMPARE(prompts.count("file"), empty ? 0 : 1);
+        QCOMPARE(prompts.count("information"), empty ? 0 : 1);
+        QCOMPARE(QFileInfo::exists(target.filePath("a.scb3")), !empty);
+
+        // Save As: the name is taken either way; only a project with items is written.
+        prompts.asked.clear();
+        prompts.fileAnswers.clear();
+        prompts.fileAnswers << target.filePath("b.scb3");
+        pm.OnSaveAsProject();
+        QCOMPARE(prompts.count("file"), 1);
+        QCOMPARE(prompts.asked.first().text, documents() + "/NameYourVideo.scb3|scb3 files (*.scb3)");
+        QCOMPARE(pm.projectFilePath, target.filePath("b.scb3"));
+        QCOMPARE(QFileInfo::exists(target.filePath("b.scb3")), !empty);
+
+        // Closing and opening ask to save only a project with items.
+        prompts.asked.clear();
+        pm.OnCloseSCB();
+        QCOMPARE(prompts.count("question"), empty ? 0 : 1);
+        prompts.asked.clear();
+        const QList<Slide*> slidesBefore = pm.slides;
+        QSignalSpy refit(&pm, &ProjectManager::resetCanvas);
+        pm.OnOpenProject(); // the file dialog is cancelled
+        QCOMPARE(prompts.count("question"), empty ? 0 : 1);
+        QCOMPARE(prompts.count("file"), 1);
+        QCOMPARE(refit.count(), 1);
+        QCOMPARE(pm.slides, slidesBefore);
+    }
+
+    void saveNames_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("a name without extension gets .scb3") << "talk" << "talk.scb3";
+        QTest::newRow(".scb3 is kept") << "talk.scb3" << "talk.scb3";
+        QTest::newRow("capital letters are kept") << "Talk.SCB3" << "Talk.SCB3";
+        QTest::newRow("spaces, quotes and a hash") << "my \"talk\" #2" << "my \"talk\" #2.scb3";
+        QTest::newRow("a cancelled dialog") << "" << "";
+        QTest::newRow("only white space") << "   " << "";
+    }
+
+    void saveNames()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, saved);
+        for (bool saveAs : {false, true}) {
+            makeSlides({1});
+            QTemporaryDir target;
+            FakePrompts prompts;
+            prompts.fileAnswers << (answer.trimmed().isEmpty() ? answer : target.filePath(answer));
+            saveAs ? pm.OnSaveAsProject() : pm.OnSaveProject();
+            const QString path = saved.isEmpty() ? QString() : target.filePath(saved);
+            QCOMPARE(pm.projectFilePath, path);
+            QCOMPARE(QDir(target.path()).entryList(QDir::Files),
+                     saved.isEmpty() ? QStringList() : QStringList{saved});
+            QCOMPARE(prompts.count("information"), saved.isEmpty() ? 0 : 1);
+        }
+    }
+
+    void offersToSaveBeforeOpenAndClose_data()
+    {
+        QTest::addColumn<bool>("closing");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("open, Yes") << false << int(QMessageBox::Yes);
+        QTest::newRow("open, No") << false << int(QMessageBox::No);
+        QTest::newRow("close, Yes") << true << int(QMessageBox::Yes);
+        QTest::newRow("close, No") << true << int(QMessageBox::No);
+    }
+
+    void offersToSaveBeforeOpenAndClose()
+    {
+        QFETCH(bool, closing);
+        QFETCH(int, answer);
+        makeSlides({2});
+        QTemporaryDir target;
+        FakePrompts prompts;
+        prompts.buttonAnswers << QMessageBox::StandardButton(answer);
+        const bool yes = answer == QMessageBox::Yes;
+        if (yes)
+            prompts.fileAnswers << target.filePath("kept.scb3");
+        prompts.fileAnswers << QString(); // the open dialog is cancelled
+        closing ? pm.OnCloseSCB() : pm.OnOpenProject();
+        QCOMPARE(prompts.asked.first().title, QString("Save Project?"));
+        QCOMPARE(QFileInfo::exists(target.filePath("kept.scb3")), yes);
+        QCOMPARE(prompts.count("information"), yes ? 1 : 0);
+        QCOMPARE(pm.slides.size(), 1);
+        QCOMPARE(pm.slides.first()->itemList.size(), 2);
+    }
+
+    void failedOpen_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("no such file") << "missing";
+        QTest::newRow("not a zip archive") << "text";
+        QTest::newRow("an archive without settings.xml") << "nosettings";
+        QTest::newRow("a corrupt settings.xml") << "corrupt";
+        QTest::newRow("an empty settings.xml") << "empty";
+    }
+
+    void failedOpen()
+    {
+        QFETCH(QString, kind);
+        QString path = fixtures.filePath("broken.scb3");
+        QFile::remove(path);
+        if (kind == "text") {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("not a zip\n");
+        } else if (kind == "nosettings") {
+            ZipTools::write(path, {{"picture.svg", "<svg/>"}});
+        } else if (kind == "corrupt") {
+            ZipTools::write(path, {{"settings.xml", "<root><canvassettings><canvaswidth>1280"}});
+        } else if (kind == "empty") {
+            ZipTools::write(path, {{"settings.xml", ""}});
+        }
+        QVERIFY(ProjectFixture::build(pm, pane, fixtures.path()));
+        pm.projectFilePath = fixtures.filePath("earlier.scb3");
+
+        FakePrompts prompts;
+        prompts.fileAnswers << path;
+        QSignalSpy status(&pm, &ProjectManager::updateStatus);
+        pm.OnOpenProject();
+        QCOMPARE(prompts.count("warning"), 1);
+        QCOMPARE(prompts.asked.last().title, QString("Open failed"));
+        QCOMPARE(prompts.asked.last().text, "The project " + path + " could not be opened.");
+        QCOMPARE(pm.slides.size(), 1);
+        QVERIFY(pm.isProjectEmpty());
+        QCOMPARE(pm.getActiveSlide(), pm.slides.first());
+        QCOMPARE(canvasSummary(), QString("640x480 #FFFFFF bg= music= vo= draw=default drag=default"));
+        // The next Save asks for a name instead of writing over either file.
+        QVERIFY(pm.projectFilePath.isEmpty());
+        for (const QList<QVariant>& s : status)
+            QVERIFY(s.at(0).toString() != "Project loading complete");
+    }
+
+    void readingCanvasSettings_data()
+    {
+        QTest::addColumn<QString>("canvas");
+        QTest::addColumn<QString>("summary");
+        const QString draw = ProjectFixture::kDrawHand;
+        QTest::newRow("another order and names of its own")
+            << "<backgroundcolor>#102030</backgroundcolor><canvasheight>1080</canvasheight>"
+               "<extra>1</extra><music>m.mp3</music><canvaswidth>1920</canvaswidth>"
+               "<drawhand>" + draw + "</drawhand><backgroundimage>bg-2.jpg</backgroundimage>"
+            << "1920x1080 #102030 bg=bg-2.jpg music=m.mp3 vo= draw=" + draw + " drag=default";
+        QTest::newRow("a name in other letters is not read")
+            << "<Music>m.mp3</Music><VOICEOVER>v.mp3</VOICEOVER><voiceover>v2.mp3</voiceover>"
+            << "640x480 #FFFFFF bg= music= vo=v2.mp3 draw=default drag=default";
+        QTest::newRow("a repeated element: the last wins")
+            << "<music>a.mp3</music><music>b.mp3</music><drawhand>" + draw
+                   + "</drawhand><drawhand>/tmp/hand.png</drawhand>"
+            << "640x480 #FFFFFF bg= music=b.mp3 vo= draw=default drag=default";
+        QTest::newRow("names that lead out of the working folder")
+            << "<backgroundimage>../../etc/passwd</backgroundimage><music>/tmp/m.mp3</music>"
+               "<voiceover>sub/v.mp3</voiceover>"
+            << "640x480 #FFFFFF bg= music= vo= draw=default drag=default";
+        QTest::newRow("hands that are no hand pictures")
+            << "<drawhand>/etc/hand.png</drawhand><draghand>:/res/16.delete.png</draghand>"
+            << "640x480 #FFFFFF bg= music= vo= draw=default drag=default";
+        QTest::newRow("a hand path that names no picture")
+            << "<draghand>:/res/hands/none.png</draghand>"
+            << "640x480 #FFFFFF bg= music= vo= draw=default drag=default";
+        QTest::newRow("a size the window offers")
+            << "<canvaswidth>1280</canvaswidth><canvasheight>720</canvasheight>"
+            << "1280x720 #FFFFFF bg= music= vo= draw=default drag=default";
+        QTest::newRow("a zero size")
+            << "<canvaswidth>0</canvaswidth><canvasheight>0</canvasheight>"
+            << "640x480 #FFFFFF bg= music= vo= draw=default drag=default";
+        QTest::newRow("a width and height of two sizes")
+            << "<canvaswidth>1280</canvaswidth><canvasheight>1080</canvasheight>"
+            << "640x480 #FFFFFF bg= music= vo= draw=default drag=default";
+        QTest::newRow("a size that is no number")
+            << "<canvaswidth>wide</canvaswidth><canvasheight>720</canvasheight>"
+            << "640x480 #FFFFFF bg= music= vo= draw=default drag=default";
+    }
+
+    void readingCanvasSettings()
+    {
+        QFETCH(QString, canvas);
+        QFETCH(QString, summary);
+        const QString path = archiveOf("<root><version>3.0.0</version><canvassettings>" + canvas
+                                       + "</canvassettings></root>");
+        QVERIFY(!path.isEmpty());
+        QVERIFY(pm.openProjectFile(path));
+        QCOMPARE(canvasSummary(), summary);
+        QCOMPARE(pm.slides.size(), 1);
+        QCOMPARE(pm.projectFilePath, path);
+    }
+
+    void readingSlides_data()
+    {
+        QTest::addColumn<QString>("slides");
+        QTest::addColumn<QList<int>>("items");
+        const QString picture = "<item type=\"1\"><svgpath>star.svg</svgpath></item>";
+        QTest::newRow("no slide element: one empty slide") << "" << QList<int>{0};
+        QTest::newRow("slides at any depth, in document order")
+            << "<group><slide><items>" + picture + picture + "</items></slide></group>"
+                   "<slide><items/></slide><slide><items>" + picture + "</items></slide>"
+            << QList<int>{2, 0, 1};
+        QTest::newRow("an item of an unknown kind is passed over")
+            << "<slide><items><item type=\"7\"/>" + picture + "</items></slide>"
+            << QList<int>{1};
+    }
+
+    void readingSlides()
+    {
+        QFETCH(QString, slides);
+        QFETCH(QList<int>, items);
+        const QString path = archiveOf("<root><canvassettings/>" + slides + "</root>");
+        QVERIFY(!path.isEmpty());
+        QSignalSpy status(&pm, &ProjectManager::updateStatus);
+        QVERIFY(pm.openProjectFile(path));
+        QList<int> counts;
+        for (Slide* slide : pm.slides) {
+            counts << slide->itemList.size();
+            for (BaseItem* item : slide->itemList)
+                QCOMPARE(item->naturalWidth, 200.0);
+        }
+        QCOMPARE(counts, items);
+        QCOMPARE(pm.getActiveSlide(), pm.slides.last());
+        QCOMPARE(status.last().at(0).toString(), QString("Project loading complete"));
+    }
+
+    void videoClipIsLeftOutWithAWarning()
+    {
+        makeSlides({1});
+        auto* clip = new VideoItem();
+        QVERIFY(put("clip.mp4", "mp4"));
+        QVERIFY(put("frame.png", "png"));
+        clip->videofilename = "clip.mp4";
+        clip->svgpath = "frame.png";
+        pm.slides.first()->addItem(clip);
+        QTemporaryDir target;
+        const QString path = target.filePath("clip.scb3");
+        FakePrompts prompts;
+        prompts.fileAnswers << path;
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("holds a video clip that is not saved.*clip.mp4"));
+        pm.OnSaveProject();
+        QCOMPARE(prompts.asked.last().text, QString("File saved with 1 elements."));
+        const QString picture = pm.slides.first()->itemList.first()->svgpath;
+        QCOMPARE(ZipTools::list(path), (QStringList{picture, "settings.xml"}));
+        QDomDocument doc;
+        QVERIFY(doc.setContent(ZipTools::read(path, "settings.xml")));
+        const QDomNodeList items = doc.elementsByTagName("items").at(0).childNodes();
+        QCOMPARE(items.count(), 1);
+        QCOMPARE(items.at(0).nodeName(), QString("item"));
+    }
+
+    void saveToAnUnwritablePlace_data()
+    {
+        QTest::addColumn<bool>("sizeLimit");
+        QTest::newRow("a folder that does not exist") << false;
+        QTest::newRow("a file size limit, as on a full disk") << true;
+    }
+
+    void saveToAnUnwritablePlace()
+    {
+        QFETCH(bool, sizeLimit);
+        makeSlides({1});
+        QTemporaryDir target;
+        const QString path = sizeLimit ? target.filePath("kept.scb3")
+                                       : target.filePath("missing/kept.scb3");
+        FakePrompts prompts;
+        prompts.fileAnswers << path;
+        QByteArray earlier = contents(path);
+        if (sizeLimit) {
+            pm.OnSaveProject();
+            earlier = contents(path);
+            QVERIFY(!earlier.isEmpty());
+            prompts.asked.clear();
+        }
+        // Each file small enough to stage, the archive of them all too large.
+        QVERIFY(put("m.mp3", randomBytes(60000, 1)));
+        QVERIFY(put("v.mp3", randomBytes(60000, 2)));
+        pm.OnAddMusic("m.mp3", 100, false);
+        pm.OnAddVO("v.mp3", 100);
+        {
+            FileSizeLimit limit(sizeLimit ? 100 * 1024 : RLIM_INFINITY);
+            QVERIFY(limit.isSet());
+            pm.OnSaveProject();
+        }
+        QCOMPARE(prompts.count("information"), 0);
+        QCOMPARE(prompts.count("warning"), 1);
+        QCOMPARE(prompts.asked.last().title, QString("Save failed"));
+        QCOMPARE(prompts.asked.last().text, "The project could not be saved to " + path
+                                                + ". A file that was there before is unchanged.");
+        QCOMPARE(contents(path), earlier);
+        QCOMPARE(QDir(target.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 sizeLimit ? QStringList{"kept.scb3"} : QStringList());
+    }
+};
+
+QTEST_MAIN(TestProjectFiles)
+#include "tst_projectfiles.moc"
