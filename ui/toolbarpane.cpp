@@ -8,6 +8,7 @@
 #include "projectsettings.h"
 #include "textdialog.h"
 #include "textitem.h"
+#include "vodialog.h"
 #include "webpages.h"
 
 #include <QToolButton>
@@ -149,11 +150,9 @@ void ToolbarPane::onSaveAsPressed() { emit saveasProject(); }
 void ToolbarPane::onNewSlidePressed() { emit addNewSlide(); }
 void ToolbarPane::onTimelinePressed() { emit showTimeline(); }
 
-// The picture, text, video, music, voice-over and library windows are wired
+// The picture, video and library windows are wired
 // here as they are built; until then their buttons do nothing.
 void ToolbarPane::onVideoPressed() {}
-void ToolbarPane::onVoicePressed() {}
-
 void ToolbarPane::onImagePressed()
 {
     if (!imageLibrary) {
@@ -195,6 +194,18 @@ void ToolbarPane::onMusicPressed()
         musicLibrary->refresh();
     }
     musicLibrary->show();
+}
+
+void ToolbarPane::onVoicePressed()
+{
+    if (!voDialog) {
+        voDialog = new VODialog();
+        connect(voDialog, &VODialog::addVOToProject, this, &ToolbarPane::addVOToProject);
+        // "Preview Scene": a recording starts and stops the preview as the
+        // Preview button would.
+        connect(voDialog, &VODialog::togglePreview, this, &ToolbarPane::changePreviewState);
+    }
+    voDialog->show();
 }
 
 void ToolbarPane::onExtrasPressed()

@@ -18,6 +18,7 @@ class QToolButton;
 class TextDialog;
 class TextItem;
 class VideoItem;
+class VODialog;
 
 // The command bar: turns button presses into commands, opens the tool windows
 // and relays their results, and keeps the idle / preview / recording state.
@@ -36,6 +37,8 @@ public:
     QPointer<ProjectSettings> settingsDialog;
     // Made on the first press of "Music" and kept, like the settings window.
     QPointer<MusicLibrary> musicLibrary;
+    // Made on the first press of "Voice Over" and kept.
+    QPointer<VODialog> voDialog;
     // A new one on every press of "Text"; the previous one is deleted then.
     QPointer<TextDialog> textDialog;
     // The image and hand libraries are made once and keep their folder and
