@@ -168,6 +168,15 @@ void verifyStepEdge(const QImage& edges, Qt::Orientation line, int at, int borde
         QCOMPARE(qMakePair(bounds.left(), bounds.right()), qMakePair(inner.left(), inner.right()));
 }
 
+// The step's edge when `found`, otherwise no edge anywhere.
+void verifyStepEdgeOrNone(const QImage& edges, bool found, Qt::Orientation line, int at)
+{
+    if (found)
+        verifyStepEdge(edges, line, at, kBorder);
+    else
+        QVERIFY(edgePixels(edges).isEmpty());
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Qt::Orientation)
@@ -438,10 +447,7 @@ private slots:
         QFETCH(bool, found);
         const QImage edges = detect(step(QSize(40, 30), Qt::Vertical, 20, 100, 140),
                                     [&](CannyEdgeDetector& d) { d.setHighThreshold(high); });
-        if (found)
-            verifyStepEdge(edges, Qt::Vertical, 20, kBorder);
-        else
-            QVERIFY(edgePixels(edges).isEmpty());
+        verifyStepEdgeOrNone(edges, found, Qt::Vertical, 20);
     }
 
     // Luminance is 0.299 R + 0.587 G + 0.114 B of the premultiplied colour,
@@ -470,10 +476,7 @@ private slots:
         QFETCH(bool, found);
 
         const QImage edges = detect(step(QSize(40, 30), Qt::Vertical, 20, colour, QColor(grey, grey, grey)));
-        if (found)
-            verifyStepEdge(edges, Qt::Vertical, 20, kBorder);
-        else
-            QVERIFY(edgePixels(edges).isEmpty());
+        verifyStepEdgeOrNone(edges, found, Qt::Vertical, 20);
     }
 
     // Normalisation maps each level v to the level below which v/255 of the
@@ -508,10 +511,7 @@ private slots:
         detector.process();
         const QImage edges = detector.getEdgesImage();
         QCOMPARE(edges.size(), size);
-        if (found)
-            verifyStepEdge(edges, Qt::Vertical, at, kBorder);
-        else
-            QVERIFY(edgePixels(edges).isEmpty());
+        verifyStepEdgeOrNone(edges, found, Qt::Vertical, at);
         if (size.width() > 1000)
             return;
         // Without normalisation the step is always found.
