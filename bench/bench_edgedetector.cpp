@@ -8,6 +8,7 @@
 #include "photograph.h"
 
 #include <QApplication>
+#include <QImageReader>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QThread>
@@ -60,7 +61,9 @@ int main(int argc, char** argv)
                                        [](QRgb c) { return c != qRgb(255, 255, 255); });
 
     QPixmap picture;
-    const double loadMs = BenchTools::medianMs(kRuns, [&] { picture = QPixmap(file); });
+    // Read afresh each time: QPixmap(file) would be served from the pixmap cache.
+    const double loadMs = BenchTools::medianMs(
+        kRuns, [&] { picture = QPixmap::fromImage(QImageReader(file).read()); });
     int plainPixels = 0;
     int normalizedPixels = 0;
     const double plainMs = detectorMs(picture, false, &plainPixels);
