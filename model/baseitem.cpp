@@ -104,6 +104,11 @@ void BaseItem::update(bool withImage)
 
 void BaseItem::updateImage()
 {
+    renderPicture(nullptr);
+}
+
+void BaseItem::renderPicture(QSvgRenderer* vector)
+{
     double d = diagonal(naturalWidth, naturalHeight);
     if (!(d > 0))
         d = 1.0;
@@ -114,10 +119,10 @@ void BaseItem::updateImage()
         picture = QPixmap();
         return;
     }
-    picture = renderMedia();
+    picture = renderMedia(vector);
 }
 
-QPixmap BaseItem::renderMedia() const
+QPixmap BaseItem::renderMedia(QSvgRenderer* vector) const
 {
     const double sw = naturalWidth * scale;
     const double sh = naturalHeight * scale;
@@ -142,7 +147,7 @@ QPixmap BaseItem::renderMedia() const
     {
         QPainter painter(&upright);
         painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-        drawMedia(painter, target);
+        drawMedia(painter, target, vector);
     }
 
     // Turning by nothing would copy every pixel as it is: the largest
@@ -162,11 +167,15 @@ QPixmap BaseItem::renderMedia() const
     return turned;
 }
 
-void BaseItem::drawMedia(QPainter& painter, const QRectF& target) const
+void BaseItem::drawMedia(QPainter& painter, const QRectF& target, QSvgRenderer* vector) const
 {
     // The vector renderer shows everything in the file, pictures embedded in a
     // sketch included.
-    if (svgpath.endsWith(".svg")) {
+    if (isVectorMedia()) {
+        if (vector) {
+            vector->render(&painter, target);
+            return;
+        }
         QSvgRenderer renderer(mediaPath());
         renderer.render(&painter, target);
         return;
@@ -190,10 +199,26 @@ QPixmap BaseItem::boundedPicture(const QString& path)
 
 void BaseItem::loadPicture()
 {
-    const QSize size = svgpath.isEmpty() ? QSize() : QImageReader(mediaPath()).size();
+    // A file that the picture loader reads as SVG is parsed once, for its
+    // size and its picture: a sketch embeds a photograph, decoded on every
+    // parse. For such a file the loader's size is the renderer's.
+    QSvgRenderer vector;
+    const bool parsed = isVectorMedia() && QImageReader(mediaPath()).format() == "svg"
+                        && vector.load(mediaPath());
+    const QSize size = parsed ? vector.defaultSize() : mediaSize();
     naturalWidth = qMax(0, size.width());
     naturalHeight = qMax(0, size.height());
-    updateImage();
+    renderPicture(parsed ? &vector : nullptr);
+}
+
+QSize BaseItem::mediaSize() const
+{
+    return svgpath.isEmpty() ? QSize() : QImageReader(mediaPath()).size();
+}
+
+bool BaseItem::isVectorMedia() const
+{
+    return svgpath.endsWith(".svg");
 }
 
 QString BaseItem::mediaPath() const

@@ -16,6 +16,7 @@
 
 class PathItem;
 class QPainter;
+class QSvgRenderer;
 
 namespace rapidxml_ns { template<class Ch> class xml_node; }
 
@@ -120,14 +121,21 @@ protected:
     static QString elementText(const QDomNode& element);
 
 private:
-    QPixmap renderMedia() const;
-    void drawMedia(QPainter& painter, const QRectF& target) const;
+    // updateImage with the file already parsed by the vector renderer, or
+    // nullptr to parse it when it is a vector picture.
+    void renderPicture(QSvgRenderer* vector);
+    QPixmap renderMedia(QSvgRenderer* vector) const;
+    void drawMedia(QPainter& painter, const QRectF& target, QSvgRenderer* vector) const;
     // The file's picture at its own size, or scaled down to the bound.
     static QPixmap boundedPicture(const QString& path);
     // The media's own size, read without drawing it (a file may declare tens
     // of thousands of pixels), then the picture rendered from it; 0 x 0 and
     // no picture for a file that is no picture.
     void loadPicture();
+    // The picture loader's size of the media file; invalid when it reads none.
+    QSize mediaSize() const;
+    // Drawn by the vector renderer rather than read as a bitmap.
+    bool isVectorMedia() const;
     QString mediaPath() const;
 };
 

@@ -8,6 +8,7 @@
 #include "pathitem.h"
 #include "utils.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QTextStream>
 #include <QXmlStreamReader>
@@ -20,6 +21,7 @@
 #include <svgpp/svgpp.hpp>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -160,14 +162,47 @@ void reportReaderError(const svgpp::exception_base& error)
     printError(line + "\n");
 }
 
-QString readText(const QString& path)
+// Nothing that reading as UTF-8 text would change: no carriage return, which
+// text mode drops, and no byte outside ASCII.
+bool isPlainText(const QByteArray& bytes)
+{
+    if (std::memchr(bytes.constData(), '\r', size_t(bytes.size())))
+        return false;
+    // Eight bytes at a time: a sketch holds megabytes.
+    const char* data = bytes.constData();
+    const size_t size = size_t(bytes.size());
+    quint64 any = 0;
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        quint64 word;
+        std::memcpy(&word, data + i, 8);
+        any |= word;
+    }
+    for (; i < size; ++i)
+        any |= uchar(data[i]);
+    return (any & 0x8080808080808080ULL) == 0;
+}
+
+// The file as the parser reads it: text mode, decoded as UTF-8 (or as a byte
+// order mark says) and encoded as UTF-8 again; text is the same decoded.
+// Most files, sketches with their megabytes of Base64 above all, are plain
+// ASCII: for them the bytes on disk already are that text.
+QByteArray readDocument(const QString& path, QString* text)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return QString();
-    QTextStream in(&file);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QByteArray bytes = file.readAll();
+    if (isPlainText(bytes)) {
+        *text = QString::fromLatin1(bytes.constData(), bytes.size()); // null characters too
+        return bytes;
+    }
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly | QIODevice::Text);
+    QTextStream in(&buffer);
     in.setCodec("UTF-8");
-    return in.readAll();
+    *text = in.readAll();
+    return text->toUtf8();
 }
 
 } // namespace
@@ -235,7 +270,8 @@ void BaseItem::parseSVG()
     // nothing rather than lines over an empty place.
     if (picture.isNull())
         return;
-    const QString text = readText(TEMP_WORK_PATH + svgpath);
+    QString text;
+    QByteArray utf8 = readDocument(TEMP_WORK_PATH + svgpath, &text); // the parser writes into it
     switch (checkNesting(text)) {
     case Nesting::TooDeep:
         printError("Error reading SVG: elements nested deeper than "
@@ -251,7 +287,6 @@ void BaseItem::parseSVG()
         break;
     }
 
-    QByteArray utf8 = text.toUtf8(); // the parser writes into its text
     try {
         rapidxml_ns::xml_document<char> document;
         document.parse<rapidxml_ns::parse_default>(utf8.data());
