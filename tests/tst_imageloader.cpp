@@ -1,3 +1,5 @@
+#include "cannyedgesvgwriter.h"
+#include "edgepass.h"
 #include "fakeprompts.h"
 #include "imageitem.h"
 #include "imageloader.h"
@@ -303,6 +305,34 @@ private slots:
                                  .arg(scaled.width())
                                  .arg(scaled.height())
                                  .toLatin1()));
+    }
+
+    // The picture that the sketch embeds is made while the preview shows; the
+    // file is the one that tracing the working copy at "Add" would write, for
+    // the last choice only.
+    void sketchEmbedsTheLastChoice()
+    {
+        const QString first = writePicture("first.jpg", photograph(QSize(1600, 1200)), "JPEG");
+        const QString second = writePicture("second.png", photograph(QSize(600, 1200)), "PNG");
+        Session s;
+        ImageLoader& w = s.w;
+        s.browse(first);
+        const QStringList before = workingFiles();
+        s.browse(second);
+        const QStringList copies = newFiles(before);
+        QCOMPARE(copies.size(), 1);
+        const QString workingCopy = TEMP_WORK_PATH + copies[0];
+
+        QSignalSpy added(&w, &ImageLoader::addImageToProject);
+        button(w, "addButton")->click();
+        const std::unique_ptr<ImageItem> item = takeItem(added);
+        QVERIFY(item);
+        QCOMPARE(QSize(item->width, item->height), QSize(240, 480));
+
+        const QString direct = scratch.filePath("direct.svg");
+        QVERIFY(CannyEdgeSVGWriter().save(QImageReader(workingCopy).read(),
+                                          EdgePass().run(workingCopy), direct));
+        QCOMPARE(TestFiles::readAll(TEMP_WORK_PATH + item->svgpath), TestFiles::readAll(direct));
     }
 
     void svgIsImportedUnchanged()
