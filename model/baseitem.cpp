@@ -10,6 +10,7 @@
 #include <QPainterPath>
 #include <QPolygon>
 #include <QSvgRenderer>
+#include <QtConcurrent>
 
 #include <cmath>
 #include <limits>
@@ -410,8 +411,7 @@ void BaseItem::loadReadMedia()
 {
     keepReadResizeInRange();
     // The picture at the stored resize and rotation; the stored size stays.
-    loadPicture();
-    parseSVG();
+    loadPictureAndStrokes();
     update(false);
 }
 
@@ -420,12 +420,22 @@ void BaseItem::loadImage(QString file)
     // A name of its own: the copy never replaces another item's media.
     svgpath = Utils::getSecondsName("element-", ".svg");
     QFile::copy(file, mediaPath());
-    loadPicture();
+    loadPictureAndStrokes();
     if (itemType == ITEM_VIDEO)
         videoFrame = boundedPicture(mediaPath());
     width = int(naturalWidth);
     height = int(naturalHeight);
-    parseSVG();
+}
+
+void BaseItem::loadPictureAndStrokes()
+{
+    // Most of the strokes' time goes into checking the text before it is
+    // parsed, and the picture takes longer still: the check runs beside it.
+    const QFuture<CheckedSvg> checked = QtConcurrent::run(&BaseItem::readCheckedSvg, mediaPath());
+    loadPicture();
+    // As parseSVG: no strokes for media that could not be loaded.
+    if (!picture.isNull())
+        parseCheckedSvg(checked.result());
 }
 
 void BaseItem::loadVideoFrame(QString file, QString extension)

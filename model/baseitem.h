@@ -4,6 +4,7 @@
 #include "itemproperties.h"
 
 #include <QColor>
+#include <QByteArray>
 #include <QDomNode>
 #include <QList>
 #include <QObject>
@@ -62,6 +63,17 @@ public:
     void loadVideoFrame(QString file, QString extension);
     void parseSVG();
     void loadSvg(const rapidxml_ns::xml_node<char>* svg);
+
+    // An SVG file as the XML parser takes it, with the verdict of the checks
+    // made before it parses (nesting depth, well-formedness, a document type
+    // both readers end alike). Work on text alone: it may run on a worker
+    // thread while the picture is drawn.
+    struct CheckedSvg
+    {
+        enum Check { Fine, TooDeep, Malformed, DoctypeMisread };
+        QByteArray utf8;
+        Check check = Malformed;
+    };
 
     // The longest side of a rendered picture; a larger item is rendered at
     // this size and drawn scaled to its full size.
@@ -137,6 +149,12 @@ private:
     // Drawn by the vector renderer rather than read as a bitmap.
     bool isVectorMedia() const;
     QString mediaPath() const;
+    static CheckedSvg readCheckedSvg(const QString& path);
+    // The strokes of a checked file, or the error line for one that failed.
+    void parseCheckedSvg(CheckedSvg checked);
+    // The picture, and the strokes when it loaded; the file is checked on
+    // the pool meanwhile.
+    void loadPictureAndStrokes();
 };
 
 #endif // BASEITEM_H

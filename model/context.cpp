@@ -65,7 +65,7 @@ constexpr int kMaxNesting = 256;
 // the parser take comments, text or a literal for elements that the depth
 // was never measured on. Such a file is not read at all.
 
-enum class Nesting { Fine, TooDeep, Malformed, DoctypeMisread };
+using Nesting = BaseItem::CheckedSvg::Check;
 
 bool isXmlSpace(QChar c)
 {
@@ -270,9 +270,21 @@ void BaseItem::parseSVG()
     // nothing rather than lines over an empty place.
     if (picture.isNull())
         return;
+    parseCheckedSvg(readCheckedSvg(mediaPath()));
+}
+
+BaseItem::CheckedSvg BaseItem::readCheckedSvg(const QString& path)
+{
+    CheckedSvg document;
     QString text;
-    QByteArray utf8 = readDocument(TEMP_WORK_PATH + svgpath, &text); // the parser writes into it
-    switch (checkNesting(text)) {
+    document.utf8 = readDocument(path, &text);
+    document.check = checkNesting(text);
+    return document;
+}
+
+void BaseItem::parseCheckedSvg(CheckedSvg checked)
+{
+    switch (checked.check) {
     case Nesting::TooDeep:
         printError("Error reading SVG: elements nested deeper than "
                    + std::to_string(kMaxNesting) + " levels\n");
@@ -289,7 +301,7 @@ void BaseItem::parseSVG()
 
     try {
         rapidxml_ns::xml_document<char> document;
-        document.parse<rapidxml_ns::parse_default>(utf8.data());
+        document.parse<rapidxml_ns::parse_default>(checked.utf8.data()); // writes into its text
         const XmlNode* first = document.first_node();
         if (!first)
             return;
