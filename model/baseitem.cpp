@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -433,9 +434,12 @@ void BaseItem::loadPictureAndStrokes()
     // parsed, and the picture takes longer still: the check runs beside it.
     const QFuture<CheckedSvg> checked = QtConcurrent::run(&BaseItem::readCheckedSvg, mediaPath());
     loadPicture();
+    // Waited for in any case: no reading of this item's file goes on after
+    // its load has returned.
+    CheckedSvg svg = checked.result();
     // As parseSVG: no strokes for media that could not be loaded.
     if (!picture.isNull())
-        parseCheckedSvg(checked.result());
+        parseCheckedSvg(std::move(svg));
 }
 
 void BaseItem::loadVideoFrame(QString file, QString extension)

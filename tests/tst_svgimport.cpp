@@ -405,6 +405,10 @@ private slots:
             << zipped << QSize(30, 20) << "transparent";
         QTest::newRow("another document type first: no size, though it could be drawn")
             << "<!DOCTYPE html>" + document("width='30' height='20'") << QSize(0, 0) << "none";
+        QTest::newRow("another document type first, strokes the reader rejects: no message")
+            << QByteArray("<!DOCTYPE html><svg xmlns='http://www.w3.org/2000/svg' width='30' "
+                          "height='20'><line x2='4'/><rect width='-1' height='2'/></svg>")
+            << QSize(0, 0) << "none";
         QImage bitmap(7, 5, QImage::Format_RGB32);
         bitmap.fill(Qt::red);
         QByteArray png;
@@ -426,11 +430,16 @@ private slots:
         QCOMPARE(QImageReader(file).size().expandedTo(QSize(0, 0)), size);
 
         BaseItem item;
+        FdCapture stderrCapture;
         item.loadImage(file);
+        const QByteArray written = stderrCapture.text();
         QCOMPARE(QSize(item.width, item.height), size);
         QCOMPARE(QSizeF(item.naturalWidth, item.naturalHeight), QSizeF(size));
         if (picture == "none") {
+            // Nothing is drawn, strokes included, and the reader says nothing.
             QVERIFY(item.picture.isNull());
+            QVERIFY(item.paths.isEmpty());
+            QCOMPARE(written, QByteArray());
             return;
         }
         const QImage shown = item.picture.toImage();
