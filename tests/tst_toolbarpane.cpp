@@ -211,9 +211,10 @@ void TestToolbarPane::buttonsEmitTheirCommand_data()
     QTest::newRow("Timeline") << "Timeline" << QStringList{"showTimeline()"};
     QTest::newRow("Export") << "Export" << QStringList{"exportProject()"};
     QTest::newRow("Preview") << "Preview" << QStringList{"previewProject(bool)"};
-    // Windows still to come: present, pressable, and quiet. The music and
-    // text windows are checked in tst_musiclibrary and tst_textdialog.
-    for (const char* caption : {"Image", "Video", "Voice Over", "Backgrounds",
+    // Windows still to come: present, pressable, and quiet. The music, text
+    // and video windows are checked in tst_musiclibrary, tst_textdialog and
+    // tst_videodialog.
+    for (const char* caption : {"Image", "Voice Over", "Backgrounds",
                                 "Hands", "Extras", "Help"})
         QTest::newRow(caption) << caption << QStringList();
 }

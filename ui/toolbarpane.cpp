@@ -4,6 +4,7 @@
 #include "projectsettings.h"
 #include "textdialog.h"
 #include "textitem.h"
+#include "videodialog.h"
 #include "webpages.h"
 
 #include <QToolButton>
@@ -148,7 +149,6 @@ void ToolbarPane::onTimelinePressed() { emit showTimeline(); }
 // The picture, text, video, music, voice-over and library windows are wired
 // here as they are built; until then their buttons do nothing.
 void ToolbarPane::onImagePressed() {}
-void ToolbarPane::onVideoPressed() {}
 void ToolbarPane::onVoicePressed() {}
 void ToolbarPane::onBackgroundsPressed() {}
 void ToolbarPane::onHandsPressed() {}
@@ -189,4 +189,12 @@ void ToolbarPane::onTextPressed()
     textDialog = new TextDialog();
     connect(textDialog, &TextDialog::addTextToProject, this, &ToolbarPane::addTextToProject);
     textDialog->show();
+}
+
+void ToolbarPane::onVideoPressed()
+{
+    delete videoDialog;
+    videoDialog = new VideoDialog();
+    connect(videoDialog, &VideoDialog::addVideoToProject, this, &ToolbarPane::addVideoToProject);
+    videoDialog->show();
 }

@@ -14,6 +14,7 @@ class ProjectSettings;
 class QToolButton;
 class TextDialog;
 class TextItem;
+class VideoDialog;
 class VideoItem;
 
 // The command bar: turns button presses into commands, opens the tool windows
@@ -35,6 +36,8 @@ public:
     QPointer<MusicLibrary> musicLibrary;
     // A new one on every press of "Text"; the previous one is deleted then.
     QPointer<TextDialog> textDialog;
+    // A new one on every press of "Video"; the previous one is deleted then.
+    QPointer<VideoDialog> videoDialog;
 
     QToolButton* newButton = nullptr;
     QToolButton* openButton = nullptr;
