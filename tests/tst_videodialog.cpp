@@ -71,8 +71,14 @@ private slots:
     {
         VideoDialog dialog;
         QCOMPARE(dialog.windowTitle(), QString("Import Video"));
-        QCOMPARE(dialog.size(), QSize(450, 140));
         QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
+        // 450 x 140, wider only where the fonts need it to show every text whole.
+        QCOMPARE(dialog.height(), 140);
+        QVERIFY(dialog.width() >= 450);
+        QVERIFY(dialog.width() == 450 || dialog.width() == dialog.layout()->minimumSize().width());
+        for (QWidget* text : QList<QWidget*>{&dialog.sketchCheck, &dialog.highQualityCheck,
+                                             &dialog.addButton, &dialog.cancelButton})
+            QVERIFY(text->width() >= text->sizeHint().width());
         QCOMPARE(dialog.windowModality(), Qt::ApplicationModal);
         QVERIFY(dialog.isWindow());
         QVERIFY(!dialog.sketchCheck.isChecked());

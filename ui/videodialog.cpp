@@ -27,7 +27,9 @@ VideoDialog::VideoDialog(QWidget* parent)
     connect(&browseButton, &QPushButton::clicked, this, &VideoDialog::OnBrowse);
     connect(&addButton, &QPushButton::clicked, this, &VideoDialog::OnAddVideo);
     connect(&cancelButton, &QPushButton::clicked, this, &VideoDialog::OnCancel);
-    WindowPlacement::setUpToolWindow(this, kWindowSize);
+    // The window's size, unless the platform's fonts need more room to show
+    // every text whole.
+    WindowPlacement::setUpToolWindow(this, kWindowSize.expandedTo(layout()->minimumSize()));
 }
 
 VideoDialog::~VideoDialog() = default;
