@@ -101,11 +101,10 @@ private slots:
 
     void init()
     {
-        ProjectSettings::resetCanvasDefaults();
-        ProjectSettings::nCanvasWidth = 320;
-        ProjectSettings::nCanvasHeight = 240;
         ProjectSettings::m_currentMode = MODE_EDIT;
         pm.initNewProject();
+        ProjectSettings::nCanvasWidth = 320;
+        ProjectSettings::nCanvasHeight = 240;
     }
 
     void cleanup()
@@ -176,6 +175,49 @@ private slots:
             pm.OnPreviewProject(false);
             ProjectSettings::m_currentMode = MODE_EDIT;
         }
+    }
+
+    void projectRoundTrip()
+    {
+        // A sketch clip with sound and a plain clip without, saved and opened again.
+        const QString withSound = dir.filePath("round trip.mp4");
+        const QString silent = dir.filePath("round trip silent.mp4");
+        QVERIFY(TestMedia::makeMarkedClip(withSound, 0.4, 0.2, 1000));
+        QVERIFY(TestMedia::makeMarkedClip(silent, 0.4, 0.2, 0));
+        ProjectSettings::nCanvasWidth = 640;
+        ProjectSettings::nCanvasHeight = 480;
+        pm.addNewSlide();
+        VideoItem* sketch = importClip(withSound, true);
+        VideoItem* plain = importClip(silent, false);
+        QVERIFY(sketch && plain);
+        QVERIFY(!sketch->audioTrackFile.isEmpty());
+        QVERIFY(plain->audioTrackFile.isEmpty());
+        FakePrompts prompts;
+        const QString project = dir.filePath("clips.scb3");
+        prompts.fileAnswers << project;
+        pm.OnSaveProject();
+        QCOMPARE(prompts.asked.last().text, QString("File saved with 3 elements."));
+
+        // Frames are extracted again, at the size of the project being opened.
+        ProjectSettings::nCanvasWidth = 1280;
+        ProjectSettings::nCanvasHeight = 720;
+        QVERIFY(pm.openProjectFile(project));
+        QCOMPARE(ProjectSettings::nCanvasWidth, 640);
+        const QList<BaseItem*> items = pm.slides.first()->itemList;
+        QCOMPARE(items.size(), 2);
+        QList<bool> sounds;
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(items[i]->itemType, ITEM_VIDEO);
+            auto* clip = static_cast<VideoItem*>(items[i]);
+            QCOMPARE(clip->issketchvideo, i == 0);
+            QCOMPARE(clip->paths.isEmpty(), i != 0);
+            QVERIFY(qAbs(clip->videoduration - 400) < 50);
+            QVERIFY(clip->frameFiles.size() >= 10);
+            QCOMPARE(QImage(clip->frameFiles.first().absoluteFilePath()).size(), QSize(640, 480));
+            QCOMPARE(QSize(clip->width, clip->height), QSize(640, 480));
+            sounds << !clip->audioTrackFile.isEmpty();
+        }
+        QCOMPARE(sounds, QList<bool>({true, false}));
     }
 
     void clipSoundStartsWithItsPicture()
