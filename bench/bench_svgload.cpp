@@ -145,6 +145,27 @@ int main(int argc, char** argv)
                 item.picture.width(), item.picture.height());
     std::printf("PathItem::draw of every stroke:            %.1f ms\n", drawMs);
 
+    // A picture that declares a size far beyond the picture bound: rendered at
+    // the bound, it must load within the limit.
+    const QString huge = scratch.filePath("huge.svg");
+    QFile hugeFile(huge);
+    if (!hugeFile.open(QIODevice::WriteOnly))
+        return 1;
+    hugeFile.write("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"60000\" height=\"60000\">"
+                   "<rect width=\"30000\" height=\"60000\" fill=\"#ff0000\"/>"
+                   "<line x2=\"60000\" y2=\"60000\" stroke=\"#000000\"/></svg>");
+    hugeFile.close();
+    QSize hugePicture;
+    const double hugeMs = measure([&] {
+        BaseItem fresh;
+        fresh.loadImage(huge);
+        hugePicture = fresh.picture.size();
+        madeFiles << fresh.svgpath;
+    });
+    std::printf("loadImage of a picture declaring 60000x60000 px: %.1f ms (limit 2000 ms), "
+                "picture %dx%d\n",
+                hugeMs, hugePicture.width(), hugePicture.height());
+
     for (const QString& name : qAsConst(madeFiles))
         QFile::remove(TEMP_WORK_PATH + name);
     return 0;

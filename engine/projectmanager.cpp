@@ -2,6 +2,7 @@
 
 #include "baseitem.h"
 #include "imageitem.h"
+#include "legacyproject.h"
 #include "poolprogress.h"
 #include "projectpane.h"
 #include "projectsettings.h"
@@ -185,20 +186,30 @@ void ProjectManager::OnShowTimeline()
 
 void ProjectManager::OnAddText(TextItem* item)
 {
-    if (Slide* active = getActiveSlide())
-        active->OnAddItem(item);
+    addToActiveSlide(item);
 }
 
 void ProjectManager::OnAddImage(ImageItem* item)
 {
-    if (Slide* active = getActiveSlide())
-        active->OnAddItem(item);
+    addToActiveSlide(item);
 }
 
 void ProjectManager::OnAddVideo(VideoItem* item)
 {
-    if (Slide* active = getActiveSlide())
-        active->OnAddItem(item);
+    addToActiveSlide(item);
+}
+
+void ProjectManager::addToActiveSlide(BaseItem* item)
+{
+    Slide* active = getActiveSlide();
+    if (!active)
+        return;
+    active->OnAddItem(item);
+    // Shown at once, on the canvas and in the slide's thumbnail: the window
+    // that made the item closes without the canvas being painted again.
+    if (projectPane)
+        projectPane->update();
+    active->update();
 }
 
 void ProjectManager::reselectAllSlides()
@@ -527,6 +538,7 @@ void ProjectManager::OnMergeSoundFinished()
 namespace {
 
 const char* const kSettingsName = "settings.xml";
+const char* const kLegacySettingsName = "setting.ini";
 
 QString documentsFolder()
 {
@@ -632,13 +644,18 @@ QString ProjectManager::askSaveName(const QString& filter)
 
 void ProjectManager::OnSaveProject()
 {
+    saveProject();
+}
+
+bool ProjectManager::saveProject()
+{
     if (isProjectEmpty())
-        return;
+        return true;
     QString target = projectFilePath;
     if (target.isEmpty()) {
         target = askSaveName(tr("scb3(*.scb3)"));
         if (target.isEmpty())
-            return;
+            return true;
     }
     projectFilePath = target;
     const int elements = saveProjectFile(target);
@@ -646,10 +663,11 @@ void ProjectManager::OnSaveProject()
         Prompts::warning(projectPane, "Save failed",
                          "The project could not be saved to " + target
                              + ". A file that was there before is unchanged.");
-        return;
+        return false;
     }
     Prompts::information(projectPane, "File Saved",
                          "File saved with " + QString::number(elements) + " elements.");
+    return true;
 }
 
 void ProjectManager::OnSaveAsProject()
@@ -661,47 +679,118 @@ void ProjectManager::OnSaveAsProject()
     OnSaveProject();
 }
 
-void ProjectManager::offerToSave()
+bool ProjectManager::offerToSave()
 {
     if (slides.isEmpty() || isProjectEmpty())
-        return;
+        return true;
     if (Prompts::question(projectPane, "Save Project?", "Do you want to save the current project?")
         == QMessageBox::Yes)
-        OnSaveProject();
+        return saveProject();
+    return true;
 }
 
 void ProjectManager::OnOpenProject()
 {
     // Opening empties the working folder that a running merge still reads.
     waitForMerge();
-    offerToSave();
+    // The user asked for the project to be kept: when that failed, it stays.
+    if (!offerToSave())
+        return;
     const QString file = Prompts::getOpenFileName(projectPane, tr("Load Project"), documentsFolder(),
                                                   tr("scbl files (*.scbl *.scb3)"));
     if (file.trimmed().isEmpty()) {
         emit resetCanvas();
         return;
     }
-    if (!openProjectFile(file))
+    if (!openProjectFile(file) && !isLegacyProjectName(file))
         Prompts::warning(projectPane, "Open failed",
                          "The project " + file + " could not be opened.");
 }
 
 void ProjectManager::StartOpenProject() {}
 
+bool ProjectManager::isLegacyProjectName(const QString& file)
+{
+    return file.endsWith(".scbl", Qt::CaseInsensitive);
+}
+
+LegacyCanvas ProjectManager::legacyCanvas() const
+{
+    LegacyCanvas canvas;
+    canvas.backgroundColor = ProjectSettings::bgColor;
+    if (projectPane) {
+        canvas.backgroundImage = projectPane->backgroundFile;
+        canvas.drawHand = projectPane->drawHand;
+        canvas.dragHand = projectPane->dragHand;
+        canvas.widget = projectPane->size();
+    }
+    return canvas;
+}
+
+bool ProjectManager::writeConvertedSettings()
+{
+    QFile ini(TEMP_WORK_PATH + kLegacySettingsName);
+    if (!ini.open(QIODevice::ReadOnly)) {
+        qWarning() << "The legacy project holds no" << kLegacySettingsName;
+        return false;
+    }
+    const QStringList lines = LegacyProject::readLines(ini.readAll());
+    if (lines.size() < LegacyProject::kHeaderLines) {
+        qWarning() << "The legacy settings end before their header does:" << lines.size()
+                   << "lines";
+        return false;
+    }
+    QFile settings(TEMP_WORK_PATH + kSettingsName);
+    if (!settings.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        qWarning() << "Cannot write the settings document:" << settings.errorString();
+        return false;
+    }
+    QXmlStreamWriter writer(&settings);
+    writer.setAutoFormatting(true);
+    LegacyProject::write(lines, legacyCanvas(), writer);
+    settings.close();
+    // The writer's own error flag is not asked: it is also raised for a
+    // character that XML cannot hold, which it leaves out of an otherwise
+    // sound document. A failed write shows on the file.
+    return settings.error() == QFile::NoError;
+}
+
+bool ProjectManager::reportLegacyImportError()
+{
+    Prompts::critical(projectPane, "Error in importing v2 file",
+                      "There was an error in importing the older version file to this version. "
+                      "Please contact support for more assistance.");
+    return false;
+}
+
 bool ProjectManager::convertV2File()
 {
-    qWarning() << "Legacy projects cannot be converted";
-    return false;
+    try {
+        if (writeConvertedSettings())
+            return true;
+    } catch (const std::exception& e) {
+        qCritical() << "Legacy project conversion failed:" << e.what();
+    } catch (...) {
+        qCritical() << "Legacy project conversion failed";
+    }
+    return reportLegacyImportError();
 }
 
 bool ProjectManager::openProjectFile(const QString& file)
 {
     initNewProject();
     Utils::UnarchiveZipios(file);
-    // A converted legacy project has no file yet: the next Save asks for a
-    // ".scb3" name instead of writing over the legacy archive.
-    const bool legacy = file.endsWith(".scbl", Qt::CaseInsensitive);
-    if ((legacy ? convertV2File() : true) && readSettingsDocument()) {
+    const bool legacy = isLegacyProjectName(file);
+    bool opened = false;
+    if (legacy) {
+        // Every failure of a legacy open is reported by the import's own box.
+        opened = convertV2File() && (readSettingsDocument() || reportLegacyImportError());
+    } else {
+        opened = readSettingsDocument();
+    }
+    if (opened) {
+        // A converted legacy project has no file yet: the next Save asks for
+        // a ".scb3" name instead of writing over the legacy archive.
         if (!legacy)
             projectFilePath = file;
         return true;
@@ -792,7 +881,7 @@ void ProjectManager::readSlides(const QDomDocument& document)
         addNewSlide();
 }
 
-void ProjectManager::OnCloseSCB()
+bool ProjectManager::OnCloseSCB()
 {
-    offerToSave();
+    return offerToSave();
 }

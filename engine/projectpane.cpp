@@ -162,6 +162,28 @@ int pictureSide(int w, int h, double s)
     return int(std::sqrt((w * s) * (w * s) + (h * s) * (h * s)) + 2);
 }
 
+// Item pictures are rendered at most BaseItem::kMaxPictureSide pixels on a
+// side: one at that bound stands for a larger item and is drawn scaled to
+// the item's full size; any other is drawn as it is.
+void drawItemPicture(QPainter& painter, QPoint topLeft, const QPixmap& picture, QSize fullSize)
+{
+    if (qMax(picture.width(), picture.height()) >= BaseItem::kMaxPictureSide
+        && picture.size() != fullSize)
+        painter.drawPixmap(QRect(topLeft, fullSize), picture);
+    else
+        painter.drawPixmap(topLeft, picture);
+}
+
+QSize square(int side)
+{
+    return QSize(side, side);
+}
+
+QSize naturalSize(const BaseItem& item)
+{
+    return QSize(int(item.naturalWidth), int(item.naturalHeight));
+}
+
 // Modes outside the list show nothing while they play, like STYLE_NONE.
 int knownMode(int mode)
 {
@@ -319,8 +341,10 @@ void ProjectPane::paintEditView(QPainter& painter)
     int number = 1;
     for (BaseItem* item : qAsConst(currentSlide->itemList)) {
         const int side = pictureSide(item->width, item->height, item->scale);
-        painter.drawPixmap(item->x - (side - item->width) / 2, item->y - (side - item->height) / 2,
-                           item->picture);
+        drawItemPicture(painter,
+                        QPoint(item->x - (side - item->width) / 2,
+                               item->y - (side - item->height) / 2),
+                        item->picture, square(side));
         if (item->selected)
             item->renderHolderBox(painter);
         paintDisc(painter, item, side, number++);
@@ -443,7 +467,10 @@ void ProjectPane::paintItemAtRest(QPainter& painter, BaseItem* item, double now)
 {
     qDebug() << "Render :" << now;
     const ItemGeometry g(*item);
-    painter.drawPixmap(g.rest, item->itemType == ITEM_VIDEO ? item->videoFrame : item->picture);
+    if (item->itemType == ITEM_VIDEO)
+        drawItemPicture(painter, g.rest, item->videoFrame, naturalSize(*item));
+    else
+        drawItemPicture(painter, g.rest, item->picture, square(g.side));
 }
 
 QPointF ProjectPane::paintStrokes(QPainter& painter, BaseItem* item, int from, int to, QPointF last)
@@ -480,7 +507,7 @@ void ProjectPane::paintItemOverStrokes(QPainter& painter, BaseItem* item, const 
             const double faded = now - item->startTime - item->timebefore - item->drawingtime;
             painter.setOpacity(item->fadingtime == 0 ? 1.0
                                                      : qBound(0.0, faded / item->fadingtime, 1.0));
-            painter.drawPixmap(g.rest, item->picture);
+            drawItemPicture(painter, g.rest, item->picture, square(g.side));
             painter.setOpacity(1.0);
         } else if (frame.mode == STYLE_DRAW_BY_HAND && frame.strokes >= 1
                    && now > item->startTime + item->timebefore) {
@@ -493,7 +520,7 @@ void ProjectPane::paintItemOverStrokes(QPainter& painter, BaseItem* item, const 
         break;
     case STYLE_FADE_IN:
         painter.setOpacity(frame.t);
-        painter.drawPixmap(g.rest, item->picture);
+        drawItemPicture(painter, g.rest, item->picture, square(g.side));
         painter.setOpacity(1.0);
         break;
     default:
@@ -529,9 +556,10 @@ void ProjectPane::paintDragged(QPainter& painter, BaseItem* item, const ItemFram
     const double distance = ProjectSettings::nCanvasWidth * (1 - frame.t);
     const double offX = std::sin(-alpha * kRadiansPerDegree) * distance;
     const double offY = std::cos(alpha * kRadiansPerDegree) * distance;
-    painter.drawPixmap(QPoint(int(g.pos.x() - g.side / 2 + g.nw / 2 - offX),
-                              int(g.pos.y() - g.side / 2 + g.nh / 2 - offY)),
-                       item->picture);
+    drawItemPicture(painter,
+                    QPoint(int(g.pos.x() - g.side / 2 + g.nw / 2 - offX),
+                           int(g.pos.y() - g.side / 2 + g.nh / 2 - offY)),
+                    item->picture, square(g.side));
 
     const double now = frame.now;
     const int start = item->startTime + item->timebefore;
@@ -563,7 +591,7 @@ void ProjectPane::paintClipStep(QPainter& painter, BaseItem* item, const ItemFra
     clip->updateVideoFrame(e);
     if (!clip->soundStarted)
         clip->startSoundPlayback();
-    painter.drawPixmap(frame.geometry.rest, clip->videoFrame);
+    drawItemPicture(painter, frame.geometry.rest, clip->videoFrame, naturalSize(*item));
 }
 
 const QImage& ProjectPane::handPicture(const QString& path)
@@ -745,12 +773,26 @@ void ProjectPane::checkSelection(QPointF point)
     for (int i = items.size() - 1; i >= 0; --i) {
         BaseItem* item = items.at(i);
         if (item->isInside(p)) {
-            item->selected = true;
-            selectedItem = item;
-            item->update(false);
+            markSelected(item);
             return;
         }
     }
+}
+
+void ProjectPane::setSelection(BaseItem* item)
+{
+    if (!currentSlide)
+        return;
+    clearSelection();
+    if (item && currentSlide->itemList.contains(item))
+        markSelected(item);
+}
+
+void ProjectPane::markSelected(BaseItem* item)
+{
+    item->selected = true;
+    selectedItem = item;
+    item->update(false);
 }
 
 void ProjectPane::clearSelection()

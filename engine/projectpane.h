@@ -46,6 +46,9 @@ public:
     // Editing: the selection, as the mouse and the timeline leave it.
     void checkSelection(QPointF point);
     void clearSelection();
+    // Makes an item of the current slide the selection, as a double click on
+    // it does; any other item leaves nothing selected.
+    void setSelection(BaseItem* item);
     BaseItem* getSelection();
     QPoint onCanvas(QPoint point);
 
@@ -203,6 +206,7 @@ private:
     void recordFrame(const QImage& frame);
 
     // Editing.
+    void markSelected(BaseItem* item);
     void makeContextMenu();
     QAction* addCommand(const QString& icon, const QString& text, const QKeySequence& key,
                         void (ProjectPane::*slot)());

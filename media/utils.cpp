@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSaveFile>
+#include <QTemporaryDir>
 
 #include "devicestreambuf.h"
 
@@ -19,7 +20,39 @@
 #include <limits>
 #include <ostream>
 
-const QString TEMP_WORK_PATH = QDir::tempPath() + "/SCB/temp/";
+namespace {
+
+constexpr QFileDevice::Permissions kOwnerOnly =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+
+// Every running copy works in a folder of its own that it made itself: owner
+// only, under a name no one could know beforehand, so neither another copy
+// nor another user can reach the open project's files, or plant a link at
+// the name. It goes, with everything in it, when the program ends.
+QString makeWorkFolder()
+{
+    static QTemporaryDir folder(QDir::tempPath() + "/SCB-XXXXXX");
+    if (folder.isValid())
+        return folder.path() + "/";
+    qWarning() << "No working folder could be made in" << QDir::tempPath() << ":"
+               << folder.errorString();
+    // Never an existing folder of someone else's: a name of this process that
+    // clearTemp tries to make again.
+    return QDir::tempPath() + "/SCB-" + QString::number(QCoreApplication::applicationPid()) + "/";
+}
+
+// The path without its trailing slashes: a link is seen as a link, not as
+// the folder it leads to.
+QString withoutTrailingSlash(QString path)
+{
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    return path;
+}
+
+} // namespace
+
+const QString TEMP_WORK_PATH = makeWorkFolder();
 
 namespace {
 
@@ -59,6 +92,11 @@ QString Utils::runTool(const QString& program, const QStringList& args)
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, args, QIODevice::ReadWrite);
+    if (!process.waitForStarted(-1)) {
+        // Otherwise a missing tool only shows as an empty report, far from its cause.
+        qWarning() << "Cannot run" << program << ":" << process.errorString();
+        return QString();
+    }
     // Nothing is ever written to a tool; closing its input at once means a tool
     // that asks a question reads end-of-file instead of waiting for ever.
     process.closeWriteChannel();
@@ -87,6 +125,14 @@ int Utils::executeASyncFFMPEG(const QStringList& args)
     m_ffmpegProcess->setProcessChannelMode(QProcess::MergedChannels);
     QObject::connect(m_ffmpegProcess, qOverload<int, QProcess::ExitStatus>(&QProcess::finished),
                      m_ffmpegProcess, &QObject::deleteLater);
+    QObject::connect(m_ffmpegProcess, &QProcess::errorOccurred, m_ffmpegProcess,
+                     [process = m_ffmpegProcess](QProcess::ProcessError error) {
+                         if (error != QProcess::FailedToStart)
+                             return;
+                         qWarning() << "Cannot run" << process->program() << ":"
+                                    << process->errorString();
+                         process->deleteLater();
+                     });
     m_ffmpegProcess->start(FFMPEG_PATH(), args);
     m_ffmpegProcess->closeWriteChannel();
     return 0;
@@ -118,6 +164,10 @@ QString Utils::getSecondsName(const QString& prefix, const QString& suffix)
 
 bool Utils::removeDir(const QString& dirName)
 {
+    // A link is removed as a link, whatever it leads to.
+    const QString path = withoutTrailingSlash(dirName);
+    if (QFileInfo(path).isSymLink())
+        return QFile::remove(path);
     QDir dir(dirName);
     if (!dir.exists())
         return true;
@@ -137,12 +187,27 @@ bool Utils::removeDir(const QString& dirName)
 
 void Utils::clearTemp()
 {
-    removeDir(TEMP_WORK_PATH);
-    QDir().mkpath(TEMP_WORK_PATH);
-    QDir dir(TEMP_WORK_PATH);
-    const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::System | QDir::Hidden);
-    for (const QFileInfo& info : entries)
-        QFile::remove(info.absoluteFilePath());
+    // The folder itself stays, with the permissions it was made with; only
+    // what it holds goes.
+    const QString folder = withoutTrailingSlash(TEMP_WORK_PATH);
+    const QFileInfo info(folder);
+    if (info.isSymLink() || (info.exists() && !info.isDir()))
+        QFile::remove(folder);
+    if (!QFileInfo::exists(folder) && QDir().mkdir(folder))
+        QFile::setPermissions(folder, kOwnerOnly);
+    // A link of someone else's that could not be taken away is never followed.
+    const QFileInfo made(folder);
+    if (made.isSymLink() || !made.isDir())
+        return;
+    QDir dir(folder);
+    const QFileInfoList entries = dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot
+                                                    | QDir::System | QDir::Hidden);
+    for (const QFileInfo& entry : entries) {
+        if (entry.isDir() && !entry.isSymLink())
+            removeDir(entry.absoluteFilePath());
+        else
+            QFile::remove(entry.absoluteFilePath());
+    }
 }
 
 double Utils::parseDuration(const QString& toolOutput)

@@ -7,7 +7,9 @@
 #include <QStringList>
 
 // The working folder: every media file of the open project lives here under
-// its bare file name. Ends with a slash.
+// its bare file name. Made by this program when it starts, for its owner only
+// and under a name of its own, and removed with its contents when it ends.
+// Ends with a slash.
 extern const QString TEMP_WORK_PATH;
 
 // Toolbox for work outside the widget toolkit: the external ffmpeg and sox
@@ -31,6 +33,8 @@ public:
     // folder holds yet; when this second's name is taken, the next free number.
     static QString getSecondsName(const QString& prefix, const QString& suffix);
     static void clearTemp();
+    // A link, with or without a trailing slash, goes as a link; what it
+    // leads to stays.
     static bool removeDir(const QString& dirName);
 
     static double getMediaDuration(const QString& path);

@@ -5,12 +5,14 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygon>
 #include <QSvgRenderer>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -27,6 +29,41 @@ int roundHalfAway(double value)
 double diagonal(double w, double h)
 {
     return std::sqrt(w * w + h * h);
+}
+
+// What a project file may give a number, so that no arithmetic on it can
+// overflow: sizes and positions, and times up to a day.
+constexpr int kMaxCoordinate = 100000;
+constexpr int kMaxTiming = 24 * 60 * 60 * 1000;
+constexpr int kAnyInt = std::numeric_limits<int>::max();
+
+void warnOutOfRange(const QString& name, const QString& value)
+{
+    qWarning().noquote() << QString("Item element <%1> holds \"%2\", not a number in its range: "
+                                    "read as 0")
+                                .arg(name, value.left(40));
+}
+
+// A whole number in [low, high]; anything else reads as 0.
+int readInteger(const QString& name, const QString& value, int low, int high)
+{
+    bool ok = false;
+    const int number = value.toInt(&ok);
+    if (ok && number >= low && number <= high)
+        return number;
+    warnOutOfRange(name, value);
+    return 0;
+}
+
+// A real number in [-limit, limit], cut to a whole one; anything else reads as 0.
+int readTruncated(const QString& name, const QString& value, int limit)
+{
+    bool ok = false;
+    const double number = std::trunc(value.toDouble(&ok));
+    if (ok && std::isfinite(number) && std::abs(number) <= limit)
+        return int(number);
+    warnOutOfRange(name, value);
+    return 0;
 }
 
 } // namespace
@@ -70,7 +107,7 @@ void BaseItem::updateImage()
     double d = diagonal(naturalWidth, naturalHeight);
     if (!(d > 0))
         d = 1.0;
-    scale = float((2 * (resizeDelta + resize) + d) / d);
+    scale = float((2.0 * (double(resizeDelta) + resize) + d) / d);
     // Media that did not load has no size: nothing to render, and a picture
     // left uninitialised would show as garbage.
     if (naturalWidth <= 0 || naturalHeight <= 0) {
@@ -84,8 +121,19 @@ QPixmap BaseItem::renderMedia() const
 {
     const double sw = naturalWidth * scale;
     const double sh = naturalHeight * scale;
-    const int side = int(diagonal(sw, sh) + 2.0);
-    const float sideF = float(side);
+    const double fullSide = std::floor(diagonal(sw, sh) + 2.0);
+    int side = kMaxPictureSide;
+    QRectF target;
+    if (fullSide <= kMaxPictureSide) {
+        side = int(fullSide);
+        const float sideF = float(side);
+        target = QRect(int((sideF - sw) * 0.5), int((sideF - sh) * 0.5), int(sw), int(sh));
+    } else {
+        // Rendered at the bound, the same picture smaller: the canvas draws it
+        // scaled to the full square.
+        const double k = kMaxPictureSide / fullSide;
+        target = QRectF((side - sw * k) * 0.5, (side - sh * k) * 0.5, sw * k, sh * k);
+    }
 
     QPixmap upright(side, side);
     if (upright.isNull())
@@ -94,34 +142,58 @@ QPixmap BaseItem::renderMedia() const
     {
         QPainter painter(&upright);
         painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-        drawMedia(painter, QRect(int((sideF - sw) * 0.5), int((sideF - sh) * 0.5), int(sw),
-                                 int(sh)));
+        drawMedia(painter, target);
     }
+
+    // Turning by nothing would copy every pixel as it is: the largest
+    // pictures are costly to make even once.
+    if (rotationDelta + rotation == 0)
+        return upright;
 
     // The square is large enough for the picture at any rotation.
     QPixmap turned(side, side);
     turned.fill(Qt::transparent);
     QPainter painter(&turned);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-    painter.translate(0.5 * sideF, 0.5 * sideF);
+    painter.translate(0.5 * side, 0.5 * side);
     painter.rotate(rotationDelta + rotation);
-    painter.translate(-0.5 * sideF, -0.5 * sideF);
+    painter.translate(-0.5 * side, -0.5 * side);
     painter.drawPixmap(0, 0, upright);
     return turned;
 }
 
-void BaseItem::drawMedia(QPainter& painter, const QRect& target) const
+void BaseItem::drawMedia(QPainter& painter, const QRectF& target) const
 {
     // The vector renderer shows everything in the file, pictures embedded in a
     // sketch included.
     if (svgpath.endsWith(".svg")) {
         QSvgRenderer renderer(mediaPath());
-        renderer.render(&painter, QRectF(target));
+        renderer.render(&painter, target);
         return;
     }
-    const QPixmap bitmap(mediaPath());
+    const QPixmap bitmap = boundedPicture(mediaPath());
     if (!bitmap.isNull())
-        painter.drawPixmap(target, bitmap, bitmap.rect());
+        painter.drawPixmap(target, bitmap, QRectF(bitmap.rect()));
+}
+
+QPixmap BaseItem::boundedPicture(const QString& path)
+{
+    QImageReader reader(path);
+    const QSize size = reader.size();
+    const int longer = qMax(size.width(), size.height());
+    if (longer > kMaxPictureSide) {
+        const double k = double(kMaxPictureSide) / longer;
+        reader.setScaledSize(QSize(qMax(1, int(size.width() * k)), qMax(1, int(size.height() * k))));
+    }
+    return QPixmap::fromImage(reader.read());
+}
+
+void BaseItem::loadPicture()
+{
+    const QSize size = svgpath.isEmpty() ? QSize() : QImageReader(mediaPath()).size();
+    naturalWidth = qMax(0, size.width());
+    naturalHeight = qMax(0, size.height());
+    updateImage();
 }
 
 QString BaseItem::mediaPath() const
@@ -258,27 +330,33 @@ QString BaseItem::elementText(const QDomNode& element)
     return element.firstChild().nodeValue();
 }
 
+int BaseItem::readNumber(const QString& name, const QString& value)
+{
+    return readInteger(name, value, -kAnyInt, kAnyInt);
+}
+
 bool BaseItem::readCommonElement(const QString& name, const QString& value)
 {
-    // Integers that do not parse read as 0; the sizes are real numbers cut
-    // to whole pixels.
-    const int number = value.toInt();
-    const int truncated = int(value.toDouble());
-    if (name == "itemindex") itemindex = number;
-    else if (name == "x") x = number;
-    else if (name == "y") y = number;
-    else if (name == "width") width = truncated;
-    else if (name == "height") height = truncated;
-    else if (name == "rotation") rotation = number;
-    else if (name == "timebefore") timebefore = number;
-    else if (name == "drawingtime") drawingtime = number;
-    else if (name == "timeafter") timeafter = number;
-    else if (name == "fadingtime") fadingtime = number;
-    else if (name == "resize") resize = truncated;
-    else if (name == "itemposx") itempos.setX(number);
-    else if (name == "itemposy") itempos.setY(number);
-    else if (name == "drawingmode") drawingmode = number;
-    else if (name == "dragdirection") dragdirection = number;
+    // Integers are read as integers; the sizes are real numbers cut to whole
+    // pixels. Values out of range read as 0.
+    const auto coordinate = [&] { return readInteger(name, value, -kMaxCoordinate, kMaxCoordinate); };
+    const auto size = [&] { return readTruncated(name, value, kMaxCoordinate); };
+    const auto timing = [&] { return readInteger(name, value, 0, kMaxTiming); };
+    if (name == "itemindex") itemindex = readNumber(name, value);
+    else if (name == "x") x = coordinate();
+    else if (name == "y") y = coordinate();
+    else if (name == "width") width = size();
+    else if (name == "height") height = size();
+    else if (name == "rotation") rotation = coordinate();
+    else if (name == "timebefore") timebefore = timing();
+    else if (name == "drawingtime") drawingtime = timing();
+    else if (name == "timeafter") timeafter = timing();
+    else if (name == "fadingtime") fadingtime = timing();
+    else if (name == "resize") resize = size(); // checked against the size once it is read
+    else if (name == "itemposx") itempos.setX(coordinate());
+    else if (name == "itemposy") itempos.setY(coordinate());
+    else if (name == "drawingmode") drawingmode = readNumber(name, value);
+    else if (name == "dragdirection") dragdirection = readNumber(name, value);
     else if (name == "svgpath") {
         // A project file may only name media inside the working folder.
         if (Utils::isBareFileName(value) || value.isEmpty()) {
@@ -292,13 +370,24 @@ bool BaseItem::readCommonElement(const QString& name, const QString& value)
     return true;
 }
 
+void BaseItem::keepReadResizeInRange()
+{
+    // An enlargement never takes the picture past the bound; shrinking is
+    // always fine.
+    const double limit = std::max(0.0, (kMaxPictureSide - diagonal(width, height)) / 2);
+    if (resize > limit) {
+        warnOutOfRange("resize", QString::number(resize));
+        resize = 0;
+    }
+}
+
 void BaseItem::loadReadMedia()
 {
-    picture = svgpath.isEmpty() ? QPixmap() : QPixmap(mediaPath());
-    naturalWidth = picture.width();
-    naturalHeight = picture.height();
+    keepReadResizeInRange();
+    // The picture at the stored resize and rotation; the stored size stays.
+    loadPicture();
     parseSVG();
-    update(true);
+    update(false);
 }
 
 void BaseItem::loadImage(QString file)
@@ -306,26 +395,20 @@ void BaseItem::loadImage(QString file)
     // A name of its own: the copy never replaces another item's media.
     svgpath = Utils::getSecondsName("element-", ".svg");
     QFile::copy(file, mediaPath());
-    picture.load(mediaPath());
+    loadPicture();
     if (itemType == ITEM_VIDEO)
-        videoFrame.load(mediaPath());
-    width = picture.width();
-    height = picture.height();
-    naturalWidth = width;
-    naturalHeight = height;
+        videoFrame = boundedPicture(mediaPath());
+    width = int(naturalWidth);
+    height = int(naturalHeight);
     parseSVG();
-    updateImage();
 }
 
 void BaseItem::loadVideoFrame(QString file, QString extension)
 {
     svgpath = Utils::getSecondsName("element-", extension);
     QFile::copy(file, mediaPath());
-    picture.load(mediaPath());
-    videoFrame.load(mediaPath());
-    width = picture.width();
-    height = picture.height();
-    naturalWidth = width;
-    naturalHeight = height;
-    updateImage();
+    loadPicture();
+    videoFrame = boundedPicture(mediaPath());
+    width = int(naturalWidth);
+    height = int(naturalHeight);
 }

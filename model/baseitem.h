@@ -62,6 +62,10 @@ public:
     void parseSVG();
     void loadSvg(const rapidxml_ns::xml_node<char>* svg);
 
+    // The longest side of a rendered picture; a larger item is rendered at
+    // this size and drawn scaled to its full size.
+    static constexpr int kMaxPictureSide = 4096;
+
     float scale = 1.0f;
     QVector<QPoint> corners = QVector<QPoint>(4);
     QColor handleColor = QColor(0, 0, 255, 130);
@@ -106,6 +110,10 @@ signals:
 protected:
     // Reads one of the common item elements; false for any other name.
     bool readCommonElement(const QString& name, const QString& value);
+    // An integer element; text that is no int reads as 0 with a warning.
+    static int readNumber(const QString& name, const QString& value);
+    // Once the size is read: an enlargement past the picture bound reads as 0.
+    void keepReadResizeInRange();
     // After the elements: the picture and strokes from the media file.
     void loadReadMedia();
     // The text of an element's first child node, empty for an empty element.
@@ -113,7 +121,13 @@ protected:
 
 private:
     QPixmap renderMedia() const;
-    void drawMedia(QPainter& painter, const QRect& target) const;
+    void drawMedia(QPainter& painter, const QRectF& target) const;
+    // The file's picture at its own size, or scaled down to the bound.
+    static QPixmap boundedPicture(const QString& path);
+    // The media's own size, read without drawing it (a file may declare tens
+    // of thousands of pixels), then the picture rendered from it; 0 x 0 and
+    // no picture for a file that is no picture.
+    void loadPicture();
     QString mediaPath() const;
 };
 

@@ -55,16 +55,79 @@ constexpr int kMaxNesting = 256;
 // Measured with Qt's stream reader, which does not recurse. Text it rejects
 // never reaches the parser, whose depth past the fault could not be known;
 // Qt's SVG renderer reads with the same reader and shows no such picture either.
+//
+// On well-formed text the two readers see the same elements, with one
+// exception: the parser ends a document type declaration at its first '>'
+// outside square brackets, counting brackets even inside quoted literals,
+// where Qt's reader follows the grammar. A "[" or ">" in a literal thus lets
+// the parser take comments, text or a literal for elements that the depth
+// was never measured on. Such a file is not read at all.
 
-enum class Nesting { Fine, TooDeep, Malformed };
+enum class Nesting { Fine, TooDeep, Malformed, DoctypeMisread };
+
+bool isXmlSpace(QChar c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Where the parser's rules end the document type declaration of the prolog,
+// or -1 when it finds none before the root element. The parser stops at the
+// first null character as at the end of the text.
+int parserDoctypeEnd(const QString& text)
+{
+    const int n = text.size();
+    const auto at = [&](int k) { return k < n ? text.at(k) : QChar(); };
+    const auto after = [&](const char* end, int from) {
+        const int found = text.indexOf(QLatin1String(end), from);
+        return found < 0 ? -1 : found + int(qstrlen(end));
+    };
+    int i = at(0) == QChar(0xFEFF) ? 1 : 0; // the parser passes over a byte order mark
+    while (i >= 0) {
+        while (isXmlSpace(at(i)))
+            ++i;
+        if (at(i) != '<')
+            return -1;
+        ++i;
+        if (at(i) == '?') {
+            i = after("?>", i + 1);
+        } else if (at(i) != '!') {
+            return -1; // the root element
+        } else if (text.midRef(i, 3) == QLatin1String("!--")) {
+            i = after("-->", i + 3);
+        } else if (text.midRef(i, 8) == QLatin1String("![CDATA[")) {
+            i = after("]]>", i + 8);
+        } else if (text.midRef(i, 8) == QLatin1String("!DOCTYPE") && isXmlSpace(at(i + 8))) {
+            for (i += 9; at(i) != '>'; ++i) {
+                if (at(i).isNull())
+                    return -1;
+                if (at(i) != '[')
+                    continue;
+                for (int depth = 1; depth > 0;) {
+                    ++i;
+                    if (at(i).isNull())
+                        return -1;
+                    depth += at(i) == '[' ? 1 : at(i) == ']' ? -1 : 0;
+                }
+            }
+            return i + 1;
+        } else {
+            i = after(">", i + 1);
+        }
+    }
+    return -1;
+}
 
 Nesting checkNesting(const QString& text)
 {
     QXmlStreamReader reader(text);
     reader.setNamespaceProcessing(false);
     int depth = 0;
+    qint64 doctypeEnd = -1;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
+        case QXmlStreamReader::DTD:
+            doctypeEnd = reader.characterOffset();
+            break;
         case QXmlStreamReader::StartElement:
             if (++depth > kMaxNesting)
                 return Nesting::TooDeep;
@@ -76,7 +139,9 @@ Nesting checkNesting(const QString& text)
             break;
         }
     }
-    return reader.hasError() ? Nesting::Malformed : Nesting::Fine;
+    if (reader.hasError())
+        return Nesting::Malformed;
+    return parserDoctypeEnd(text) == doctypeEnd ? Nesting::Fine : Nesting::DoctypeMisread;
 }
 
 void printError(const std::string& line)
@@ -178,6 +243,9 @@ void BaseItem::parseSVG()
         return;
     case Nesting::Malformed:
         qDebug() << "Not a well-formed SVG file:" << svgpath;
+        return;
+    case Nesting::DoctypeMisread:
+        printError("Error reading SVG: document type declaration the parser would misread\n");
         return;
     case Nesting::Fine:
         break;

@@ -127,8 +127,11 @@ void ItemProperties::init(int before, int drawing, int fading, int after)
 
 void ItemProperties::setStyle(int drawingMode, int dragDirection)
 {
-    styleList.setCurrentIndex(drawingMode);
-    directionList.setCurrentIndex(dragDirection);
+    // A list left without a current entry would have Save store -1.
+    const bool knownMode = drawingMode >= 0 && drawingMode < styleList.count();
+    const bool knownDirection = dragDirection >= 0 && dragDirection < directionList.count();
+    styleList.setCurrentIndex(knownMode ? drawingMode : int(STYLE_DRAW_BY_HAND));
+    directionList.setCurrentIndex(knownDirection ? dragDirection : int(DIRECTION_BOTTOM_RIGHT));
 }
 
 int ItemProperties::getDragAngle(int direction)

@@ -45,7 +45,8 @@ public:
 
     // Sliders from the item's timings, in milliseconds.
     void init(int before, int drawing, int fading, int after);
-    // Lists from the item's own drawing mode and drag direction.
+    // Lists from the item's own drawing mode and drag direction; a value
+    // outside a list selects "Draw by hand" or "Bottom Right".
     void setStyle(int drawingMode, int dragDirection);
     // The angle of a drag direction in degrees; -1 stands for the direction
     // list's current entry, and an unknown direction gives 0.

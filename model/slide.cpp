@@ -136,8 +136,14 @@ void Slide::fromXML(QDomNode node)
         // Comments and text between the items are not items.
         if (!child.isElement())
             continue;
-        BaseItem* item = ItemFactory::getItemObject(
-            ITEM_TYPE(child.toElement().attribute("type").toInt()));
+        // Only a known kind becomes an ITEM_TYPE: a file may hold any number.
+        const int type = child.toElement().attribute("type").toInt();
+        if (type != ITEM_TEXT && type != ITEM_IMAGE && type != ITEM_VIDEO) {
+            qWarning() << "Item of unknown type" << child.toElement().attribute("type")
+                       << "skipped";
+            continue;
+        }
+        BaseItem* item = ItemFactory::getItemObject(ITEM_TYPE(type));
         if (!item)
             continue;
         item->fromXML(child);

@@ -36,12 +36,12 @@ void TextItem::fromXML(QDomNode node)
         if (!readCommonElement(name, value)) {
             if (name == "text") text = value;
             else if (name == "font") font = value;
-            else if (name == "fontsize") fontsize = value.toInt();
-            else if (name == "rtl") rtl = value.toInt() != 0;
-            else if (name == "bold") bold = value.toInt() != 0;
-            else if (name == "italic") italic = value.toInt() != 0;
+            else if (name == "fontsize") fontsize = readNumber(name, value);
+            else if (name == "rtl") rtl = readNumber(name, value) != 0;
+            else if (name == "bold") bold = readNumber(name, value) != 0;
+            else if (name == "italic") italic = readNumber(name, value) != 0;
             else if (name == "textcolor") textColor = value;
-            else if (name == "alignment") alignment = value.toInt();
+            else if (name == "alignment") alignment = readNumber(name, value);
         }
         dragAngle = propertiesDialog.getDragAngle(dragdirection);
     }

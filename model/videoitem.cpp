@@ -72,6 +72,8 @@ void VideoItem::fromXML(QDomNode node)
         qWarning() << "The clip" << videofilename << "is not in the project";
         takeMedia(Media(), issketchvideo);
     }
+    // Against the size of the new media, which the stored size gave way to.
+    keepReadResizeInRange();
     update(true);
 }
 
@@ -97,9 +99,9 @@ void VideoItem::readElement(const QString& name, const QString& value)
             videoduration = 0;
         }
     } else if (name == "issketchvideo") {
-        issketchvideo = value.toInt() != 0;
+        issketchvideo = readNumber(name, value) != 0;
     } else if (name == "ishighquality") {
-        ishighquality = value.toInt() != 0;
+        ishighquality = readNumber(name, value) != 0;
     }
 }
 

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <limits>
+
 #include <cmath>
 
 // Item geometry, hit tests, the holder box, the rendered picture, the common
@@ -433,6 +435,46 @@ private slots:
         QCOMPARE(item.drawingmode, int(STYLE_FADE_IN));
         QCOMPARE(item.dragdirection, int(DIRECTION_TOP_LEFT));
         QCOMPARE(item.dragAngle, -45);
+    }
+
+    void propertiesNeverSaveAValueOutsideTheLists_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("direction");
+        QTest::addColumn<int>("savedMode");
+        QTest::addColumn<int>("savedDirection");
+        QTest::newRow("mode -1") << -1 << int(DIRECTION_LEFT) << int(STYLE_DRAW_BY_HAND)
+                                 << int(DIRECTION_LEFT);
+        QTest::newRow("mode past the last") << 6 << int(DIRECTION_TOP) << int(STYLE_DRAW_BY_HAND)
+                                            << int(DIRECTION_TOP);
+        QTest::newRow("direction -1") << int(STYLE_DRAG) << -1 << int(STYLE_DRAG)
+                                      << int(DIRECTION_BOTTOM_RIGHT);
+        QTest::newRow("direction past the last") << int(STYLE_NONE) << 8 << int(STYLE_NONE)
+                                                 << int(DIRECTION_BOTTOM_RIGHT);
+        QTest::newRow("both far out") << std::numeric_limits<int>::min()
+                                      << std::numeric_limits<int>::max()
+                                      << int(STYLE_DRAW_BY_HAND) << int(DIRECTION_BOTTOM_RIGHT);
+    }
+
+    // An item read with a mode or direction that no list holds opens on the
+    // first mode and the default direction, so Save stores a value the lists know.
+    void propertiesNeverSaveAValueOutsideTheLists()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, direction);
+        QFETCH(int, savedMode);
+        QFETCH(int, savedDirection);
+        BaseItem item;
+        item.propertiesDialog.setStyle(STYLE_FADE_IN, DIRECTION_TOP_LEFT); // used before
+        item.drawingmode = mode;
+        item.dragdirection = direction;
+        item.openProperties();
+        QCOMPARE(item.propertiesDialog.styleList.currentIndex(), savedMode);
+        QCOMPARE(item.propertiesDialog.directionList.currentIndex(), savedDirection);
+        emit item.propertiesDialog.saveProperties();
+        QCOMPARE(item.drawingmode, savedMode);
+        QCOMPARE(item.dragdirection, savedDirection);
+        QCOMPARE(item.dragAngle, item.propertiesDialog.directionAngles.value(savedDirection));
     }
 
     void propertiesSaveTheUsersChoice()

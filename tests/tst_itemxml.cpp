@@ -8,6 +8,36 @@
 #include <QFile>
 #include <QtTest>
 
+namespace {
+
+// The warning lines logged while it lives.
+class WarningCapture
+{
+public:
+    WarningCapture()
+    {
+        lines().clear();
+        previous = qInstallMessageHandler(&WarningCapture::handle);
+    }
+    ~WarningCapture() { qInstallMessageHandler(previous); }
+    QStringList taken() const { return lines(); }
+
+private:
+    static QStringList& lines()
+    {
+        static QStringList all;
+        return all;
+    }
+    static void handle(QtMsgType type, const QMessageLogContext&, const QString& text)
+    {
+        if (type == QtWarningMsg)
+            lines() << text;
+    }
+    QtMessageHandler previous;
+};
+
+} // namespace
+
 // The item elements of the settings document, written and read back.
 class TestItemXml : public QObject
 {
@@ -168,6 +198,108 @@ private slots:
                                     : QVariant(item->svgpath);
             QCOMPARE(actual, value);
         }
+    }
+
+    void numbersOutOfRange_data()
+    {
+        QTest::addColumn<QString>("children");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<QString>("warned");
+
+        QTest::newRow("width: infinite") << "<width>inf</width>" << "width" << 0 << "width";
+        QTest::newRow("width: not a number") << "<width>nan</width>" << "width" << 0 << "width";
+        QTest::newRow("width: 1e20") << "<width>1e20</width>" << "width" << 0 << "width";
+        QTest::newRow("height: -1e20") << "<height>-1e20</height>" << "height" << 0 << "height";
+        QTest::newRow("height: at the limit, cut") << "<height>100000.9</height>" << "height" << 100000 << "";
+        QTest::newRow("height: past the limit") << "<height>100001</height>" << "height" << 0 << "height";
+        QTest::newRow("x: past an int") << "<x>2147483648</x>" << "x" << 0 << "x";
+        QTest::newRow("x: at the lower limit") << "<x>-100000</x>" << "x" << -100000 << "";
+        QTest::newRow("x: past the limit") << "<x>100001</x>" << "x" << 0 << "x";
+        QTest::newRow("itemposy: not an integer") << "<itemposy>1e5</itemposy>" << "itemposy" << 0 << "itemposy";
+        QTest::newRow("rotation: far out") << "<rotation>-2147483647</rotation>" << "rotation" << 0 << "rotation";
+        QTest::newRow("timebefore: negative") << "<timebefore>-1</timebefore>" << "timebefore" << 0 << "timebefore";
+        QTest::newRow("drawingtime: a whole day") << "<drawingtime>86400000</drawingtime>" << "drawingtime" << 86400000 << "";
+        QTest::newRow("drawingtime: past a day") << "<drawingtime>86400001</drawingtime>" << "drawingtime" << 0 << "drawingtime";
+        QTest::newRow("fadingtime: not a number") << "<fadingtime>nan</fadingtime>" << "fadingtime" << 0 << "fadingtime";
+        QTest::newRow("timeafter: largest int") << "<timeafter>2147483647</timeafter>" << "timeafter" << 0 << "timeafter";
+        QTest::newRow("resize: two thousand million")
+            << "<width>100</width><height>100</height><resize>2000000000</resize>" << "resize" << 0 << "resize";
+        QTest::newRow("resize: infinite")
+            << "<width>100</width><height>100</height><resize>inf</resize>" << "resize" << 0 << "resize";
+        QTest::newRow("resize: within the bound")
+            << "<width>100</width><height>100</height><resize>1000</resize>" << "resize" << 1000 << "";
+        QTest::newRow("resize: past the bound for the item's size")
+            << "<width>100</width><height>100</height><resize>1978</resize>" << "resize" << 0 << "resize";
+        QTest::newRow("resize: read before the size that rules it out")
+            << "<resize>1500</resize><width>4000</width><height>10</height>" << "resize" << 0 << "resize";
+        QTest::newRow("resize: shrinking an item larger than the bound")
+            << "<width>60000</width><height>60000</height><resize>-100</resize>" << "resize" << -100 << "";
+        QTest::newRow("drawingmode: not a number") << "<drawingmode>x</drawingmode>" << "drawingmode" << 0 << "drawingmode";
+        QTest::newRow("dragdirection: any int is kept") << "<dragdirection>-7</dragdirection>" << "dragdirection" << -7 << "";
+    }
+
+    // A number that is not finite or not within its field's range reads as 0,
+    // with a warning that names the element.
+    void numbersOutOfRange()
+    {
+        QFETCH(QString, children);
+        QFETCH(QString, field);
+        QFETCH(int, value);
+        QFETCH(QString, warned);
+        for (int kind : {ITEM_TEXT, ITEM_IMAGE}) {
+            QScopedPointer<BaseItem> item(ItemFactory::getItemObject(ITEM_TYPE(kind)));
+            WarningCapture warnings;
+            item->fromXML(parse("<item>" + children + "</item>"));
+            const QMap<QString, int> fields{
+                {"width", item->width},           {"height", item->height},
+                {"x", item->x},                   {"itemposy", item->itempos.y()},
+                {"rotation", item->rotation},     {"timebefore", item->timebefore},
+                {"drawingtime", item->drawingtime}, {"fadingtime", item->fadingtime},
+                {"timeafter", item->timeafter},   {"resize", item->resize},
+                {"drawingmode", item->drawingmode}, {"dragdirection", item->dragdirection}};
+            QVERIFY(fields.contains(field));
+            QCOMPARE(fields.value(field), value);
+            const QStringList lines = warnings.taken().filter("Item element");
+            if (warned.isEmpty()) {
+                QCOMPARE(lines, QStringList());
+            } else {
+                QCOMPARE(lines.size(), 1);
+                QVERIFY2(lines[0].contains("<" + warned + ">"), qPrintable(lines[0]));
+            }
+        }
+    }
+
+    void textItemNumbers()
+    {
+        TextItem item;
+        WarningCapture warnings;
+        item.fromXML(parse("<item type=\"0\"><fontsize>1e30</fontsize><bold>yes</bold>"
+                           "<alignment>132</alignment></item>"));
+        QCOMPARE(item.fontsize, 0);
+        QVERIFY(!item.bold);
+        QCOMPARE(item.alignment, 132);
+        QCOMPARE(warnings.taken().filter("Item element").size(), 2);
+    }
+
+    // An item read with a picture far larger than the bound keeps its size and
+    // gets a picture no larger than the bound.
+    void largePictureReadBounded()
+    {
+        QFile svg(TEMP_WORK_PATH + "huge.svg");
+        QVERIFY(svg.open(QIODevice::WriteOnly));
+        svg.write("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"60000\" height=\"60000\">"
+                  "<rect width=\"60000\" height=\"60000\" fill=\"#00ff00\"/></svg>");
+        svg.close();
+        ImageItem item;
+        item.fromXML(parse("<item type=\"1\"><svgpath>huge.svg</svgpath><width>60000</width>"
+                           "<height>60000</height><rotation>30</rotation></item>"));
+        QCOMPARE(item.width, 60000);
+        QCOMPARE(item.naturalWidth, 60000.0);
+        QCOMPARE(item.picture.size(), QSize(BaseItem::kMaxPictureSide, BaseItem::kMaxPictureSide));
+        const int c = BaseItem::kMaxPictureSide / 2;
+        QCOMPARE(item.picture.toImage().pixelColor(c, c), QColor(Qt::green));
+        QCOMPARE(item.paths.size(), 4);
     }
 
     void missingMediaKeepsStoredSize()

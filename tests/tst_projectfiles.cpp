@@ -92,19 +92,10 @@ private slots:
         QVERIFY(fixtures.isValid());
         QVERIFY(ProjectFixture::writeStar(star(), "#f9a825"));
         QVERIFY(ProjectFixture::makeMedia(fixtures.path()));
-        pane.resize(1300, 740);
-        pane.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&pane));
-        pm.projectPane = &pane;
-        pm.slidesContainer = &container;
+        QVERIFY(ProjectFixture::wire(pm, pane, container, QSize(1300, 740)));
     }
 
-    void init()
-    {
-        ProjectSettings::m_currentMode = MODE_EDIT;
-        pm.initNewProject();
-        pm.addNewSlide();
-    }
+    void init() { ProjectFixture::startNew(pm); }
 
     void settingsDocumentLayout()
     {
@@ -383,10 +374,41 @@ private slots:
         if (yes)
             prompts.fileAnswers << target.filePath("kept.scb3");
         prompts.fileAnswers << QString(); // the open dialog is cancelled
-        closing ? pm.OnCloseSCB() : pm.OnOpenProject();
+        if (closing)
+            QVERIFY(pm.OnCloseSCB());
+        else
+            pm.OnOpenProject();
         QCOMPARE(prompts.asked.first().title, QString("Save Project?"));
         QCOMPARE(QFileInfo::exists(target.filePath("kept.scb3")), yes);
         QCOMPARE(prompts.count("information"), yes ? 1 : 0);
+        QCOMPARE(pm.slides.size(), 1);
+        QCOMPARE(pm.slides.first()->itemList.size(), 2);
+    }
+
+    void aFailedSaveKeepsTheProject_data()
+    {
+        QTest::addColumn<bool>("closing");
+        QTest::newRow("closing the window") << true;
+        QTest::newRow("opening another project") << false;
+    }
+
+    void aFailedSaveKeepsTheProject()
+    {
+        QFETCH(bool, closing);
+        makeSlides({2});
+        QTemporaryDir target;
+        FakePrompts prompts;
+        prompts.buttonAnswers << QMessageBox::Yes;
+        // A folder that does not exist: the save the user asked for fails.
+        prompts.fileAnswers << target.filePath("missing/kept.scb3");
+        prompts.fileAnswers << target.filePath("other.scb3");
+        if (closing)
+            QVERIFY(!pm.OnCloseSCB());
+        else
+            pm.OnOpenProject();
+        QCOMPARE(prompts.count("warning"), 1);
+        // No file question for the project to open; the project is as it was.
+        QCOMPARE(prompts.count("file"), 1);
         QCOMPARE(pm.slides.size(), 1);
         QCOMPARE(pm.slides.first()->itemList.size(), 2);
     }

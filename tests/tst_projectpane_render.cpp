@@ -127,6 +127,7 @@ class TestProjectPaneRender : public QObject
 
 private:
     QTemporaryDir scratch;
+    QScopedPointer<Slide> wideSlide;
     QString bandsSvg;
     QString scribbleSvg;
 
@@ -583,6 +584,52 @@ private slots:
         kept.resize(420, 310);
         anew.resize(420, 310);
         QVERIFY(compareAt(1340));
+    }
+
+    void largePictureDrawnAtFullSize_data()
+    {
+        QTest::addColumn<int>("canvasMode");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<double>("now");
+        QTest::newRow("edit view") << int(MODE_EDIT) << int(STYLE_DRAW_BY_HAND) << 0.0;
+        QTest::newRow("at rest after playing") << int(MODE_PREVIEW) << int(STYLE_DRAW_BY_HAND) << 4500.0;
+        QTest::newRow("draw: opaque at the end of its fading") << int(MODE_PREVIEW) << int(STYLE_DRAW) << 4000.0;
+        QTest::newRow("fade in: opaque") << int(MODE_PREVIEW) << int(STYLE_FADE_IN) << 3500.0;
+        QTest::newRow("drag: in its place") << int(MODE_PREVIEW) << int(STYLE_DRAG) << 3500.0;
+    }
+
+    // A picture larger than the bound is rendered smaller and drawn at the
+    // item's full size: a 5000 x 1000 item, red left half and blue right half,
+    // its top edge at y 100 and its middle at x 200.
+    void largePictureDrawnAtFullSize()
+    {
+        QFETCH(int, canvasMode);
+        QFETCH(int, mode);
+        QFETCH(double, now);
+        setCanvas(320, 240, "#ffffff");
+        // Made once: a picture at the bound is costly to render.
+        if (!wideSlide) {
+            const QString svg = writeFile(
+                scratch.filePath("wide.svg"),
+                "<svg xmlns='http://www.w3.org/2000/svg' width='5000' height='1000'>"
+                "<rect width='2500' height='1000' fill='#ff0000'/>"
+                "<rect x='2500' width='2500' height='1000' fill='#0000ff'/></svg>");
+            wideSlide.reset(new Slide());
+            addItem(*wideSlide, svg, QPoint(-2300, 100), mode);
+        }
+        BaseItem* item = wideSlide->itemList.first();
+        QCOMPARE(item->picture.size(), QSize(BaseItem::kMaxPictureSide, BaseItem::kMaxPictureSide));
+        item->drawingmode = mode;
+        ProjectSettings::m_currentMode = canvasMode;
+        ProjectPane pane;
+        attach(pane, wideSlide.data());
+        const QImage frame = frameAt(pane, now);
+        QCOMPARE(frame.pixelColor(170, 97), kWhite);
+        QCOMPARE(frame.pixelColor(230, 97), kWhite);
+        QCOMPARE(frame.pixelColor(170, 104), kRed);
+        QCOMPARE(frame.pixelColor(230, 104), QColor(Qt::blue));
+        QCOMPARE(frame.pixelColor(190, 250), kRed);
+        QCOMPARE(frame.pixelColor(210, 250), QColor(Qt::blue));
     }
 
     void exportFrameIsTheCanvasRectangle()

@@ -176,6 +176,50 @@ private slots:
         QVERIFY(dark > 10);
     }
 
+    // Painting any thumbnail in edit mode first grabs the canvas into the
+    // thumbnail of the canvas slide, which need not be the one painted.
+    void thumbnailRefreshRule()
+    {
+        pane.resize(700, 540);
+        Slide shown, other;
+        shown.projectPane = other.projectPane = &pane;
+        for (Slide* s : {&shown, &other})
+            s->resize(120, 135);
+        pane.showSlide(&shown);
+
+        ProjectSettings::bgColor = "#00ff00";
+        other.grab();
+        QCOMPARE(shown.thumbnail.size(), QSize(640, 480));
+        QVERIFY(other.thumbnail.isNull());
+        const QImage green = shown.thumbnail.toImage();
+        QCOMPARE(green.pixelColor(0, 0), QColor(Qt::green));
+        QCOMPARE(green.pixelColor(639, 479), QColor(Qt::green));
+
+        // Not while the canvas plays.
+        ProjectSettings::bgColor = "#ff0000";
+        for (int mode : {int(MODE_PREVIEW), int(MODE_EXPORT)}) {
+            ProjectSettings::m_currentMode = mode;
+            other.grab();
+            shown.grab();
+            QCOMPARE(shown.thumbnail.toImage().pixelColor(320, 240), QColor(Qt::green));
+        }
+
+        // The painted thumbnail of the canvas slide shows the canvas as it is now.
+        ProjectSettings::m_currentMode = MODE_EDIT;
+        ProjectSettings::bgColor = "#0000ff";
+        const QImage painted = shown.grab().toImage();
+        QCOMPARE(painted.pixelColor(60, 60), QColor(Qt::blue));
+        QCOMPARE(shown.thumbnail.toImage().pixelColor(320, 240), QColor(Qt::blue));
+
+        // Another slide on the canvas: its thumbnail is the one refreshed.
+        pane.showSlide(&other);
+        ProjectSettings::bgColor = "#ffff00";
+        shown.grab();
+        QCOMPARE(other.thumbnail.toImage().pixelColor(320, 240), QColor(Qt::yellow));
+        QCOMPARE(shown.thumbnail.toImage().pixelColor(320, 240), QColor(Qt::blue));
+        pane.showSlide(nullptr);
+    }
+
     void slideElement()
     {
         Slide slide;
@@ -221,6 +265,32 @@ private slots:
         QCOMPARE(status.size(), 2);
         QCOMPARE(status[0][0].toString(), QString("Loaded 1 item of 4"));
         QCOMPARE(status[1][0].toString(), QString("Loaded 2 item of 4"));
+    }
+
+    void unknownItemTypeIsSkippedWithAWarning_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::newRow("one past the kinds") << "3";
+        QTest::newRow("negative") << "-1";
+        QTest::newRow("far out") << "1000";
+        QTest::newRow("the largest int") << "2147483647";
+    }
+
+    void unknownItemTypeIsSkippedWithAWarning()
+    {
+        QFETCH(QString, type);
+        QDomDocument doc;
+        QVERIFY(doc.setContent("<items><item type=\"" + type + "\"><svgpath>pic.svg</svgpath>"
+                               "</item><item type=\"1\"><svgpath>pic.svg</svgpath></item></items>"));
+        Slide slide;
+        QSignalSpy status(&slide, &Slide::updateStatus);
+        QTest::ignoreMessage(QtWarningMsg,
+                             qPrintable(QString("Item of unknown type \"%1\" skipped").arg(type)));
+        slide.fromXML(doc.documentElement());
+        QCOMPARE(slide.itemList.size(), 1);
+        QCOMPARE(slide.itemList[0]->itemType, ITEM_IMAGE);
+        QCOMPARE(status.size(), 1);
+        QCOMPARE(status[0][0].toString(), QString("Loaded 1 item of 2"));
     }
 
     void clickSelectsOnlyInEditMode_data()
@@ -285,6 +355,53 @@ private slots:
         QCOMPARE(container->height(), 450);
         container->reset();
         QCOMPARE(container->contentHeight, 0);
+    }
+
+    void columnMoveUp_data()
+    {
+        QTest::addColumn<int>("moved");
+        QTest::addColumn<QList<int>>("order");
+        QTest::newRow("the last slide up") << 2 << QList<int>{0, 2, 1};
+        QTest::newRow("the second slide up to the top") << 1 << QList<int>{1, 0, 2};
+    }
+
+    // The container swaps a slide with the one before it, while the slides
+    // still hold their old indexes: the controller renumbers them afterwards.
+    void columnMoveUp()
+    {
+        QFETCH(int, moved);
+        QFETCH(QList<int>, order);
+        SlidesPane column;
+        SlidesContainer* container = column.container;
+        QList<Slide*> slides;
+        for (int i = 0; i < 3; ++i) {
+            auto* s = new Slide(container);
+            s->slideIndex = i;
+            container->append(s);
+            slides << s;
+        }
+        column.resize(170, 600);
+        column.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&column));
+
+        container->moveSlideUp(slides[moved], slides[moved - 1]);
+        QApplication::processEvents();
+        QLayout* layout = container->layout();
+        QCOMPARE(layout->count(), 3);
+        for (int position = 0; position < 3; ++position) {
+            QLayoutItem* entry = layout->itemAt(position);
+            QCOMPARE(entry->widget(), slides[order[position]]);
+            QCOMPARE(entry->alignment(), Qt::AlignHCenter | Qt::AlignTop);
+            if (position > 0)
+                QVERIFY(slides[order[position - 1]]->y() < entry->widget()->y());
+        }
+        // The places themselves stay as they were: evenly spaced, centred.
+        const int step = slides[order[1]]->y() - slides[order[0]]->y();
+        QCOMPARE(slides[order[2]]->y() - slides[order[1]]->y(), step);
+        for (Slide* s : qAsConst(slides))
+            QCOMPARE(s->x(), slides[0]->x());
+        QVERIFY(qAbs(slides[0]->x() + 60 - container->width() / 2) <= 1);
+        QCOMPARE(container->height(), 450);
     }
 };
 

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cmath>
+
 // SVG files read into strokes: which content becomes which stroke, and what a
 // broken file leaves behind.
 class TestSvgImport : public QObject
@@ -226,6 +228,11 @@ private slots:
         QTest::newRow("error: nesting past the limit")
             << nested(300, "<line x2='4'/>") << ""
             << "Error reading SVG: elements nested deeper than 256 levels";
+        QTest::newRow("error: a '[' in a quoted literal would let the parser read a comment")
+            << "<!DOCTYPE svg SYSTEM \"x[\"><svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" "
+               "height=\"10\"><line x2=\"4\" stroke=\"black\"/><!-- ]>"
+                   + QString("<g>").repeated(50000) + " --></svg>"
+            << "" << "Error reading SVG: document type declaration the parser would misread";
 
         // Silent failures
         QTest::newRow("malformed XML: nothing, no message")
@@ -266,6 +273,23 @@ private slots:
         QTest::newRow("nested a hundred thousand deep: an error line, not a crash")
             << nested(100000, "<line x2='4'/>") << 0
             << "Error reading SVG: elements nested deeper than 256 levels";
+        // Both readers must see the same elements, or the depth measured is
+        // not the parser's.
+        QTest::newRow("brackets in an entity value: CDATA the parser would read as elements")
+            << "<!DOCTYPE s[<!ENTITY e \"[\">]><g><![CDATA[]]-]><s><]><s><]]></g>" << 0
+            << "Error reading SVG: document type declaration the parser would misread";
+        QTest::newRow("a '>' in a quoted literal: the parser ends the declaration early")
+            << "<!DOCTYPE svg SYSTEM \"a>b\">" + svg("<line x2='4'/>")
+            << 0 << "Error reading SVG: document type declaration the parser would misread";
+        QTest::newRow("an internal subset both readers end alike is read")
+            << "<!DOCTYPE svg [ <!ENTITY w \"4\"> <!ATTLIST line x2 CDATA '1'> ]>"
+                   + svg("<line x2='4'/>")
+            << 2 << "";
+        QTest::newRow("a public identifier with a '>'-free literal is read")
+            << "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" "
+               "\"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\">"
+                   + svg("<line x2='4'/>")
+            << 2 << "";
         QTest::newRow("unclosed root") << "<svg xmlns='http://www.w3.org/2000/svg'><line x2='1'/>"
                                        << 0 << "";
         QTest::newRow("mismatched closing tags") << svg("<g><line x2='1'/></path></g>") << 0
@@ -428,6 +452,48 @@ private slots:
         QVERIFY(!item.picture.isNull());
         const QImage shown = item.picture.toImage();
         QCOMPARE(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(0, 255, 0));
+    }
+
+    void largePicturesAreRenderedBounded_data()
+    {
+        QTest::addColumn<QSize>("declared");
+        QTest::addColumn<int>("resize");
+        QTest::newRow("declared 60000 pixels square") << QSize(60000, 60000) << 0;
+        QTest::newRow("declared 60000 pixels wide, 100 high") << QSize(60000, 100) << 0;
+        QTest::newRow("a small picture enlarged far") << QSize(100, 100) << 20000;
+    }
+
+    // The item keeps its full size; its picture is at most 4096 pixels on a
+    // side, and shows the whole file: red left half, blue right half.
+    void largePicturesAreRenderedBounded()
+    {
+        QFETCH(QSize, declared);
+        QFETCH(int, resize);
+        const int w = declared.width(), h = declared.height();
+        const QString file = writeFile(
+            QString("<svg xmlns='http://www.w3.org/2000/svg' width='%1' height='%2'>"
+                    "<rect width='%3' height='%2' fill='#ff0000'/>"
+                    "<rect x='%3' width='%3' height='%2' fill='#0000ff'/></svg>")
+                .arg(w).arg(h).arg(w / 2));
+        BaseItem item;
+        item.resize = resize;
+        item.loadImage(file);
+
+        QCOMPARE(item.width, w);
+        QCOMPARE(item.height, h);
+        QCOMPARE(item.naturalWidth, double(w));
+        QCOMPARE(item.picture.size(), QSize(BaseItem::kMaxPictureSide, BaseItem::kMaxPictureSide));
+        QCOMPARE(strokesText(item.paths).count('M'), 2);
+        const QImage shown = item.picture.toImage();
+        const int c = BaseItem::kMaxPictureSide / 2;
+        QCOMPARE(shown.pixelColor(c - 8, c), QColor(Qt::red));
+        QCOMPARE(shown.pixelColor(c + 8, c), QColor(Qt::blue));
+        // The content is as wide in the square as the item is in its full one.
+        const double fullSide = std::floor(std::hypot(w * item.scale, h * item.scale) + 2);
+        const int halfWidth = int(w * item.scale / fullSide * BaseItem::kMaxPictureSide / 2);
+        QCOMPARE(shown.pixelColor(c - halfWidth + 3, c), QColor(Qt::red));
+        if (c - halfWidth - 3 >= 0)
+            QCOMPARE(shown.pixelColor(c - halfWidth - 3, c).alpha(), 0);
     }
 
     void videoItemAlsoLoadsItsFrame()

@@ -9,6 +9,61 @@
 #include <QtConcurrent>
 #include <QtTest>
 
+#include <cstdio>
+
+// The test binary also stands in for a second running copy of the program:
+// with SCB_TEST_CHILD set it does one thing and ends.
+namespace SecondCopy {
+
+const char* const kModeVariable = "SCB_TEST_CHILD";
+
+// As the program does when it starts: empty its working folder, then put a
+// file in it. Prints the folder.
+int start()
+{
+    Utils::clearTemp();
+    QFile file(TEMP_WORK_PATH + "picture.svg");
+    if (!file.open(QIODevice::WriteOnly))
+        return 1;
+    file.write("<svg/>");
+    std::printf("%s\n", qPrintable(TEMP_WORK_PATH));
+    return 0;
+}
+
+// Runs both tools as the program would; prints what each run gave back.
+int tools(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    std::printf("ffmpeg:[%s]\n", qPrintable(Utils::executeSyncFFMPEG({"-version"})));
+    std::printf("sox:[%s]\n", qPrintable(Utils::executeSyncSOX({"-n", "-n", "trim", "0", "0"})));
+    std::printf("duration:%g\n", Utils::getMediaDuration("anything.mp3"));
+    return 0;
+}
+
+// The binary's output of a run as a second copy, or a null text when it failed.
+struct Run {
+    QString out, err;
+    bool ok = false;
+};
+
+Run run(const QString& mode, const QString& program = QCoreApplication::applicationFilePath())
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kModeVariable, mode);
+    process.setProcessEnvironment(env);
+    process.start(program, QStringList());
+    process.closeWriteChannel();
+    Run result;
+    result.ok = process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit
+                && process.exitCode() == 0;
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+} // namespace SecondCopy
+
 class TestUtils : public QObject
 {
     Q_OBJECT
@@ -27,8 +82,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(scratch.isValid());
-        QVERIFY(TEMP_WORK_PATH.startsWith(QDir::tempPath()));
-        QVERIFY(TEMP_WORK_PATH.endsWith("/SCB/temp/"));
+        QVERIFY(TEMP_WORK_PATH.startsWith(QDir::tempPath() + "/SCB-"));
+        QVERIFY(TEMP_WORK_PATH.endsWith("/"));
         QVERIFY(QFileInfo(Utils::ffmpegPath()).isExecutable());
         QVERIFY(QFileInfo(Utils::soxPath()).isExecutable());
     }
@@ -171,6 +226,138 @@ private slots:
         QVERIFY(QDir(TEMP_WORK_PATH).exists());
     }
 
+    // The program made its working folder itself: a new one, for its owner only.
+    void workingFolderOfItsOwn()
+    {
+        const QFileInfo folder(TEMP_WORK_PATH);
+        QVERIFY(folder.isDir());
+        QVERIFY(!folder.isSymLink());
+        QCOMPARE(folder.permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup
+                                         | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                         | QFileDevice::WriteOther | QFileDevice::ExeOther),
+                 QFileDevice::Permissions());
+        QVERIFY(folder.permissions().testFlag(QFileDevice::WriteOwner));
+
+        // Emptied, it keeps its permissions; made again after it went, the same.
+        Utils::clearTemp();
+        QCOMPARE(QFileInfo(TEMP_WORK_PATH).permissions(), folder.permissions());
+        QVERIFY(QDir(TEMP_WORK_PATH).removeRecursively());
+        Utils::clearTemp();
+        QVERIFY(QFileInfo(TEMP_WORK_PATH).isDir());
+        QCOMPARE(QFileInfo(TEMP_WORK_PATH).permissions(), folder.permissions());
+    }
+
+    // A second copy started while this one works leaves this one's files alone,
+    // and takes its own folder away with it when it ends.
+    void twoRunningCopies()
+    {
+        Utils::clearTemp();
+        touch(TEMP_WORK_PATH + "unsaved.png", "mine");
+
+        const SecondCopy::Run second = SecondCopy::run("start");
+        QVERIFY2(second.ok, qPrintable(second.err));
+        const QString theirs = second.out.trimmed();
+        QVERIFY(theirs.startsWith(QDir::tempPath() + "/SCB-"));
+        QVERIFY(theirs != TEMP_WORK_PATH);
+        QVERIFY(!QFileInfo::exists(theirs));
+
+        QFile mine(TEMP_WORK_PATH + "unsaved.png");
+        QVERIFY(mine.open(QIODevice::ReadOnly));
+        QCOMPARE(mine.readAll(), QByteArray("mine"));
+    }
+
+    // Another user's link at the place where working folders used to be is
+    // never followed, by this copy or by one starting now.
+    void plantedLinkIsNeverFollowed()
+    {
+        const QString victim = scratch.filePath("victim");
+        QVERIFY(QDir().mkpath(victim + "/deep"));
+        touch(victim + "/precious.txt");
+        touch(victim + "/deep/precious2.txt");
+        const QString fixedPlace = QDir::tempPath() + "/SCB/temp";
+        if (QFileInfo(fixedPlace).isSymLink())
+            QVERIFY(QFile::remove(fixedPlace));
+        QVERIFY(QDir(fixedPlace).removeRecursively());
+        QVERIFY(QDir().mkpath(QDir::tempPath() + "/SCB"));
+        QVERIFY(QFile::link(victim, fixedPlace));
+
+        Utils::clearTemp();
+        const SecondCopy::Run second = SecondCopy::run("start");
+        QVERIFY2(second.ok, qPrintable(second.err));
+
+        const QStringList left = QDir(victim).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        QVERIFY(QFile::remove(fixedPlace));
+        QDir().rmdir(QDir::tempPath() + "/SCB");
+        QCOMPARE(left, QStringList({"deep", "precious.txt"}));
+        QVERIFY(QFileInfo::exists(victim + "/deep/precious2.txt"));
+    }
+
+    void removeDirOnALink_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<bool>("toFile");
+        QTest::newRow("link to a folder") << "" << false;
+        QTest::newRow("link to a folder, with a trailing slash") << "/" << false;
+        QTest::newRow("link to a folder, with two trailing slashes") << "//" << false;
+        QTest::newRow("link to a file") << "" << true;
+    }
+
+    // The link goes; what it leads to stays as it was.
+    void removeDirOnALink()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(bool, toFile);
+        const QString target = scratch.filePath("target");
+        QVERIFY(QDir().mkpath(target + "/sub"));
+        touch(target + "/kept.txt");
+        touch(target + "/sub/kept2.txt");
+        const QString link = scratch.filePath("link");
+        QFile::remove(link);
+        QVERIFY(QFile::link(toFile ? target + "/kept.txt" : target, link));
+
+        QVERIFY(Utils::removeDir(link + suffix));
+        QVERIFY(!QFileInfo(link).isSymLink());
+        QVERIFY(QFileInfo::exists(target + "/kept.txt"));
+        QVERIFY(QFileInfo::exists(target + "/sub/kept2.txt"));
+        QVERIFY(QDir(target).removeRecursively());
+    }
+
+    void missingTool_data()
+    {
+        QTest::addColumn<bool>("present");
+        QTest::newRow("no program at the path") << false;
+        QTest::newRow("a program that cannot start") << true;
+    }
+
+    // A copy of the program in a folder with no working tools beside it:
+    // every run gives what it always gave, and a warning names the program.
+    void missingTool()
+    {
+        QFETCH(bool, present);
+        QTemporaryDir folder(scratch.filePath("app-XXXXXX"));
+        QVERIFY(folder.isValid());
+        const QString copy = folder.filePath("tst_utils");
+        QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), copy));
+        QVERIFY(QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::ExeOwner));
+        const QString ffmpeg = folder.filePath("bin/ffmpeg_mac/ffmpeg");
+        const QString sox = folder.filePath("bin/sox_mac/sox");
+        if (present) {
+            QVERIFY(QDir().mkpath(folder.filePath("bin/ffmpeg_mac")));
+            QVERIFY(QDir().mkpath(folder.filePath("bin/sox_mac")));
+            touch(ffmpeg, "not a program");
+            touch(sox, "not a program");
+        }
+
+        const SecondCopy::Run tools = SecondCopy::run("tools", copy);
+        QVERIFY2(tools.ok, qPrintable(tools.err));
+        QCOMPARE(tools.out, QString("ffmpeg:[]\nsox:[]\nduration:0\n"));
+        const QStringList warnings = tools.err.split('\n').filter("Cannot run");
+        QCOMPARE(warnings.size(), 3);
+        QVERIFY2(warnings[0].contains(ffmpeg), qPrintable(warnings[0]));
+        QVERIFY2(warnings[1].contains(sox), qPrintable(warnings[1]));
+        QVERIFY2(warnings[2].contains(ffmpeg), qPrintable(warnings[2]));
+    }
+
     void copyFolder()
     {
         const QString src = scratch.filePath("lib-src");
@@ -230,5 +417,16 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestUtils)
+int main(int argc, char* argv[])
+{
+    const QByteArray mode = qgetenv(SecondCopy::kModeVariable);
+    if (mode == "start")
+        return SecondCopy::start();
+    if (mode == "tools")
+        return SecondCopy::tools(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestUtils test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_utils.moc"

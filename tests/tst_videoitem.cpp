@@ -1,5 +1,6 @@
 #include "media.h"
 #include "projectsettings.h"
+#include "pulse.h"
 #include "utils.h"
 #include "videoitem.h"
 
@@ -78,6 +79,7 @@ private slots:
         silentClip = scratch.filePath("silent.mp4");
         QVERIFY(TestMedia::makeMarkedClip(clipWithSound, 1, 0.48, 1000));
         QVERIFY(TestMedia::makeMarkedClip(silentClip, 1, 0.48, 0));
+        qInfo() << "PulseAudio server" << (TestPulse::serverRunning() ? "running" : "not running");
     }
 
     void init() { ProjectSettings::resetCanvasDefaults(); }
@@ -384,11 +386,17 @@ private slots:
         QVERIFY(!item->soundStarted);
         QCOMPARE(item->soundThread.player.state(), QMediaPlayer::StoppedState);
 
-        // Started again for the next playback, then destroyed while it plays.
+        // Started again for the next playback, then destroyed while it plays:
+        // with a sound server, its stream goes with it. Looped, so that it
+        // still plays however slowly the test gets there.
+        item->soundThread.loop = true;
         item->startSoundPlayback();
         QTRY_COMPARE(item->soundThread.player.state(), QMediaPlayer::PlayingState);
+        if (TestPulse::serverRunning())
+            QTRY_VERIFY_WITH_TIMEOUT(TestPulse::playingStreamOfThisProcess() >= 0, 10000);
         item.reset();
-        QTest::qWait(50);
+        if (TestPulse::serverRunning())
+            QTRY_COMPARE_WITH_TIMEOUT(TestPulse::playingStreamOfThisProcess(), -1, 10000);
     }
 };
 

@@ -8,6 +8,7 @@
 #include "projectpane.h"
 #include "projectsettings.h"
 #include "slide.h"
+#include "slidescontainer.h"
 #include "textitem.h"
 #include "utils.h"
 
@@ -16,6 +17,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QStringList>
+#include <QTest>
 
 // A small project with every kind of value a project file keeps, and a
 // description of a project that two projects can be compared by.
@@ -23,6 +25,28 @@ namespace ProjectFixture {
 
 const QString kDrawHand = ":/res/hands/1200_draw/BlackChildMale/male_child_black_brush_1200.png";
 const QString kDragHand = ":/res/hands/1200_drag/All/drag.hand_1200.png";
+
+// The controller wired, as the main window wires it, to a slide column and
+// to a canvas shown at a size. False when the canvas never showed.
+inline bool wire(ProjectManager& pm, ProjectPane& pane, SlidesContainer& container,
+                 const QSize& size)
+{
+    pane.resize(size);
+    pane.show();
+    if (!QTest::qWaitForWindowExposed(&pane))
+        return false;
+    pm.projectPane = &pane;
+    pm.slidesContainer = &container;
+    return true;
+}
+
+// A new project of one empty slide, in edit mode.
+inline void startNew(ProjectManager& pm)
+{
+    ProjectSettings::m_currentMode = MODE_EDIT;
+    pm.initNewProject();
+    pm.addNewSlide();
+}
 
 // An SVG star of one colour, written at a path.
 inline bool writeStar(const QString& path, const QString& colour)
