@@ -406,6 +406,10 @@ void ProjectManager::stopSoundPlayers()
 
 void ProjectManager::showNextSlide(int time)
 {
+    // The clips of the slide left behind are over: their sound is stopped
+    // there, so that the next playback starts it again.
+    if (projectPane)
+        projectPane->stopClipSound();
     previewStartOffset = 0;
     previewElapsed = time;
     ++previewSlideIndex;

@@ -116,7 +116,7 @@ void ProjectPane::stopPreview()
     if (!currentSlide)
         return;
     currentTime = 0;
-    // Clip sound of the current slide stops here once video items play it.
+    stopClipSound();
     if (videoEncoder && ProjectSettings::m_currentMode == MODE_EXPORT) {
         videoEncoder->close();
         emit finishExport(tempVideoPath, exportPath);
@@ -128,6 +128,16 @@ void ProjectPane::stopPreview()
     }
     exportPath.clear();
     tempVideoPath.clear();
+}
+
+void ProjectPane::stopClipSound()
+{
+    if (!currentSlide)
+        return;
+    for (BaseItem* item : qAsConst(currentSlide->itemList)) {
+        if (item->itemType == ITEM_VIDEO)
+            static_cast<VideoItem*>(item)->stopSoundPlayback();
+    }
 }
 
 // --- Painting ---------------------------------------------------------------
@@ -572,10 +582,16 @@ void ProjectPane::paintClipStep(QPainter& painter, BaseItem* item, const ItemFra
                      - item->fadingtime;
     if (e <= 0)
         return;
-    // The clip plays once its drawing and fading are over. The frame due at e
-    // and the start of the clip's sound are the video item's to provide; until
-    // it plays clips, the frame it holds shows.
-    drawItemPicture(painter, frame.geometry.rest, item->videoFrame, naturalSize(*item));
+    // The clip plays once its drawing and fading are over, over whatever its
+    // drawing mode drew; its sound starts with its first frame.
+    auto* clip = static_cast<VideoItem*>(item);
+    qDebug() << "Clip" << frame.now
+             << item->timebefore + item->drawingtime + item->fadingtime + clip->videoduration
+             << item->startTime << item->timebefore << item->drawingtime << item->fadingtime;
+    clip->updateVideoFrame(e);
+    if (!clip->soundStarted)
+        clip->startSoundPlayback();
+    drawItemPicture(painter, frame.geometry.rest, clip->videoFrame, naturalSize(*item));
 }
 
 const QImage& ProjectPane::handPicture(const QString& path)

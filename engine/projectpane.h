@@ -35,6 +35,9 @@ public:
 
     // Makes the slide the canvas slide: no item selected, time 0, painted at once.
     void showSlide(Slide* slide);
+    // Stops the sound of the current slide's clips; the next playback starts
+    // each of them again.
+    void stopClipSound();
 
     void renderPreview(double ms);
     bool initExport(QString projectPath);

@@ -213,7 +213,7 @@ void TestToolbarPane::buttonsEmitTheirCommand_data()
     QTest::newRow("Preview") << "Preview" << QStringList{"previewProject(bool)"};
     // Windows still to come: present, pressable, and quiet. The others are
     // checked with their windows' own tests.
-    for (const char* caption : {"Video", "Extras", "Help"})
+    for (const char* caption : {"Extras", "Help"})
         QTest::newRow(caption) << caption << QStringList();
 }
 

@@ -8,6 +8,7 @@
 #include "projectsettings.h"
 #include "textdialog.h"
 #include "textitem.h"
+#include "videodialog.h"
 #include "vodialog.h"
 #include "webpages.h"
 
@@ -150,9 +151,6 @@ void ToolbarPane::onSaveAsPressed() { emit saveasProject(); }
 void ToolbarPane::onNewSlidePressed() { emit addNewSlide(); }
 void ToolbarPane::onTimelinePressed() { emit showTimeline(); }
 
-// The picture, video and library windows are wired
-// here as they are built; until then their buttons do nothing.
-void ToolbarPane::onVideoPressed() {}
 void ToolbarPane::onImagePressed()
 {
     if (!imageLibrary) {
@@ -233,4 +231,12 @@ void ToolbarPane::onTextPressed()
     textDialog = new TextDialog();
     connect(textDialog, &TextDialog::addTextToProject, this, &ToolbarPane::addTextToProject);
     textDialog->show();
+}
+
+void ToolbarPane::onVideoPressed()
+{
+    delete videoDialog;
+    videoDialog = new VideoDialog();
+    connect(videoDialog, &VideoDialog::addVideoToProject, this, &ToolbarPane::addVideoToProject);
+    videoDialog->show();
 }

@@ -17,6 +17,7 @@ class ProjectSettings;
 class QToolButton;
 class TextDialog;
 class TextItem;
+class VideoDialog;
 class VideoItem;
 class VODialog;
 
@@ -41,6 +42,8 @@ public:
     QPointer<VODialog> voDialog;
     // A new one on every press of "Text"; the previous one is deleted then.
     QPointer<TextDialog> textDialog;
+    // A new one on every press of "Video"; the previous one is deleted then.
+    QPointer<VideoDialog> videoDialog;
     // The image and hand libraries are made once and keep their folder and
     // page; the background library is made anew on every press.
     QPointer<ImageLibrary> imageLibrary;
