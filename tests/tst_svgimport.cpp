@@ -351,6 +351,9 @@ private slots:
         QTest::newRow("UTF-16 with a byte order mark") << utf16 << fourLong;
         QTest::newRow("bytes that are no UTF-8 in a title")
             << svg("<title>caf\xe9</title><line x2='4'/>").toLatin1() << fourLong;
+        // The text is UTF-8 whatever a declaration says, as it always was.
+        QTest::newRow("ASCII declared as UTF-16")
+            << "<?xml version='1.0' encoding='UTF-16'?>" + line << fourLong;
         QTest::newRow("a null character after the root: not well-formed")
             << line + QByteArray(1, '\0') + "garbage" << "";
     }
