@@ -4,6 +4,7 @@
 #include "imageitem.h"
 #include "imageloader.h"
 #include "pathitem.h"
+#include "pictures.h"
 #include "projectsettings.h"
 #include "testfiles.h"
 #include "utils.h"
@@ -376,13 +377,8 @@ private slots:
         QTest::newRow("not a picture") << "notes.jpg" << QByteArray("no picture in here");
         QTest::newRow("empty file") << "empty.png" << QByteArray("");
         QTest::newRow("missing file") << "missing.png" << QByteArray();
-        QImage sliver(1, 1000, QImage::Format_RGB32);
-        sliver.fill(Qt::red);
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        sliver.save(&buffer, "PNG");
-        QTest::newRow("a sliver that scales to no width") << "sliver.png" << png;
+        QTest::newRow("a sliver that scales to no width")
+            << "sliver.png" << TestPictures::pngBytes(Qt::red, QSize(1, 1000));
     }
 
     void unreadableBitmapDisablesAdd()

@@ -1,10 +1,10 @@
 #include "baseitem.h"
 #include "pathitem.h"
+#include "pictures.h"
 #include "stderrcapture.h"
 #include "testfiles.h"
 #include "utils.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -68,13 +68,7 @@ private:
 
     static QByteArray redPng()
     {
-        QImage image(4, 4, QImage::Format_RGB32);
-        image.fill(Qt::red);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return bytes.toBase64();
+        return TestPictures::pngBytes(Qt::red, QSize(4, 4)).toBase64();
     }
 
 private slots:
@@ -412,14 +406,8 @@ private slots:
             << QByteArray("<!DOCTYPE html><svg xmlns='http://www.w3.org/2000/svg' width='30' "
                           "height='20'><line x2='4'/><rect width='-1' height='2'/></svg>")
             << QSize(0, 0) << "none";
-        QImage bitmap(7, 5, QImage::Format_RGB32);
-        bitmap.fill(Qt::red);
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        bitmap.save(&buffer, "PNG");
         QTest::newRow("a PNG under an .svg name: its size, and nothing drawn")
-            << png << QSize(7, 5) << "transparent";
+            << TestPictures::pngBytes(Qt::red, QSize(7, 5)) << QSize(7, 5) << "transparent";
     }
 
     void sizeIsThePictureLoaders()
