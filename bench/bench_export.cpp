@@ -1,8 +1,10 @@
 // Exports a standard project (two slides, six SVG items of a few hundred
 // strokes each, looped music) at three canvas sizes and prints, for each, the
 // export's wall time against the film's length, and the frame rate of the
-// recording beside the encoder's own frame rate on the same frames.
-// Prints figures only; never fails.
+// recording beside the encoder's own frame rate on the same frames: every
+// tenth recorded frame is kept, and the encoder alone is then fed each kept
+// frame ten times over, as many frames as the film has.
+// Usage: bench_export [runs]. Prints figures only; never fails.
 
 #include "imageitem.h"
 #include "projectmanager.h"
@@ -78,6 +80,21 @@ bool makeTone(const QString& path)
     return p.exitCode() == 0;
 }
 
+// The export's own encoder, keeping a copy of every tenth frame it is given.
+class SamplingEncoder : public QVideoEncoder
+{
+public:
+    static const int kEvery = 10;
+    int encodeImage(const QImage& image) override
+    {
+        if (given++ % kEvery == 0)
+            samples << image.convertToFormat(QImage::Format_RGB32).copy();
+        return QVideoEncoder::encodeImage(image);
+    }
+    int given = 0;
+    QList<QImage> samples;
+};
+
 struct Figures
 {
     double filmSeconds = 0;
@@ -87,14 +104,16 @@ struct Figures
     double encodeOnlyFps = 0;
 };
 
-double encodeOnlyFps(const QImage& frame, int frames, const QString& path)
+double encodeOnlyFps(const QList<QImage>& samples, int frames, const QString& path)
 {
+    if (samples.isEmpty() || frames <= 0)
+        return 0;
     QVideoEncoder encoder;
-    encoder.createFile(path, frame.width(), frame.height(), 0, 1, 25);
+    encoder.createFile(path, samples.first().width(), samples.first().height(), 0, 1, 25);
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < frames; ++i)
-        encoder.encodeImage(frame);
+        encoder.encodeImage(samples.at(qMin(i / SamplingEncoder::kEvery, samples.size() - 1)));
     encoder.close();
     return frames / (timer.nsecsElapsed() / 1e9);
 }
@@ -112,6 +131,9 @@ Figures exportAt(int width, int height, const QTemporaryDir& dir)
     pane.resize(width + 20, height + 20);
     pane.show();
     QApplication::processEvents();
+    auto* encoder = new SamplingEncoder();
+    // The canvas takes the encoder it finds and owns it.
+    pane.videoEncoder = encoder;
 
     for (int s = 0; s < 2; ++s) {
         Slide* slide = pm.addNewSlide();
@@ -134,11 +156,9 @@ Figures exportAt(int width, int height, const QTemporaryDir& dir)
     Figures f;
     QElapsedTimer timer;
     timer.start();
-    QImage lastFrame;
-    QObject::connect(&pane, &ProjectPane::finishExport, &pm, [&](QString raw, QString) {
+    QObject::connect(&pane, &ProjectPane::finishExport, &pm, [&](QString, QString) {
         f.recordSeconds = timer.nsecsElapsed() / 1e9;
-        f.frames = qRound(Utils::getMediaDuration(raw) / 40.0);
-        lastFrame = pane.grab(pane.canvasRect()).toImage().convertToFormat(QImage::Format_RGB32);
+        f.frames = encoder->given;
     });
     QObject::connect(&pane, &ProjectPane::finishExport, &pm, &ProjectManager::OnFinishExport);
     bool done = false;
@@ -150,9 +170,20 @@ Figures exportAt(int width, int height, const QTemporaryDir& dir)
     Prompts::setResponder(nullptr);
 
     f.filmSeconds = Utils::getMediaDuration(prompts.output) / 1000.0;
-    f.encodeOnlyFps = encodeOnlyFps(lastFrame, f.frames, dir.filePath("encode-only.mp4"));
+    f.encodeOnlyFps = encodeOnlyFps(encoder->samples, f.frames, dir.filePath("encode-only.mp4"));
     ProjectSettings::resetCanvasDefaults();
     return f;
+}
+
+void printRow(QSize size, const QTemporaryDir& dir)
+{
+    Utils::clearTemp();
+    const Figures f = exportAt(size.width(), size.height(), dir);
+    const double recordFps = f.frames / f.recordSeconds;
+    std::printf("%4dx%-5d %9.2f %10.2f %12.2f %13.1f %15.1f %7.0f%%\n", size.width(),
+                size.height(), f.filmSeconds, f.exportSeconds, f.filmSeconds / f.exportSeconds,
+                recordFps, f.encodeOnlyFps, 100.0 * recordFps / f.encodeOnlyFps);
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -162,17 +193,12 @@ int main(int argc, char* argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_LOGGING_RULES", "*.debug=false");
     QApplication app(argc, argv);
+    const int runs = argc > 1 ? qMax(1, atoi(argv[1])) : 1;
     QTemporaryDir dir;
     std::printf("%-10s %9s %10s %12s %13s %15s %8s\n", "canvas", "film s", "export s",
                 "x real time", "record fps", "encode-only fps", "ratio");
-    for (const QSize size : {QSize(640, 480), QSize(1280, 720), QSize(1920, 1080)}) {
-        Utils::clearTemp();
-        const Figures f = exportAt(size.width(), size.height(), dir);
-        const double recordFps = f.frames / f.recordSeconds;
-        std::printf("%4dx%-5d %9.2f %10.2f %12.2f %13.1f %15.1f %7.0f%%\n", size.width(),
-                    size.height(), f.filmSeconds, f.exportSeconds, f.filmSeconds / f.exportSeconds,
-                    recordFps, f.encodeOnlyFps, 100.0 * recordFps / f.encodeOnlyFps);
-        std::fflush(stdout);
-    }
+    for (int run = 0; run < runs; ++run)
+        for (const QSize size : {QSize(640, 480), QSize(1280, 720), QSize(1920, 1080)})
+            printRow(size, dir);
     return 0;
 }
