@@ -124,6 +124,12 @@ struct CanvasRenderer::ItemFrame {
     ItemFrame(BaseItem& item, double now);
 
     enum Phase { Hidden, Playing, AtRest };
+    // What a playing item shows over its strokes, its clip aside.
+    enum Overlay { Nothing, FadingPicture, DrawHand, Dragged, FadingIn };
+
+    // Whether the item puts anything over the strokes drawn so far; a clip
+    // may show a frame whatever its mode.
+    bool drawsOverStrokes() const { return phase == Playing && (overlay != Nothing || clip); }
 
     ItemGeometry geometry;
     double now;
@@ -135,12 +141,15 @@ struct CanvasRenderer::ItemFrame {
     int strokes = 0;
     // Draw modes: the picture fades in over the strokes.
     bool fading = false;
+    Overlay overlay = Nothing;
+    bool clip;
 };
 
 CanvasRenderer::ItemFrame::ItemFrame(BaseItem& item, double now)
     : geometry(item)
     , now(now)
     , mode(knownMode(item.drawingmode))
+    , clip(item.itemType == ITEM_VIDEO)
 {
     const int start = item.startTime + item.timebefore;
     const int end = start + item.drawingtime + item.fadingtime + videoDuration(item);
@@ -158,6 +167,15 @@ CanvasRenderer::ItemFrame::ItemFrame(BaseItem& item, double now)
     if (isDrawMode(mode) && hasStrokes(item)) {
         strokes = int(t * item.paths.size());
         fading = now > start + item.drawingtime;
+        if (fading)
+            overlay = FadingPicture;
+        // No hand while the picture fades in.
+        else if (mode == STYLE_DRAW_BY_HAND && strokes >= 1 && now > start)
+            overlay = DrawHand;
+    } else if (mode == STYLE_DRAG_BY_HAND || mode == STYLE_DRAG) {
+        overlay = Dragged;
+    } else if (mode == STYLE_FADE_IN) {
+        overlay = FadingIn;
     }
 }
 
@@ -174,6 +192,7 @@ void CanvasRenderer::setCacheEnabled(bool enabled)
 
 void CanvasRenderer::compose()
 {
+    composed = &frameBuffer;
     const QSize size = pane.size();
     if (frameBuffer.size() != size)
         frameBuffer = QImage(size, QImage::Format_RGB32);
@@ -247,11 +266,14 @@ void CanvasRenderer::paintKeptAnimation()
 {
     const double now = pane.currentTime;
     updateKeptPicture(now);
+    if (!drawsOverKept(now)) {
+        // Shown and cut for export as it is, without a copy.
+        composed = &kept.image;
+        return;
+    }
     std::memcpy(frameBuffer.bits(), kept.image.constBits(), size_t(kept.image.sizeInBytes()));
 
     const QList<BaseItem*>& items = pane.currentSlide->itemList;
-    if (kept.restingItems >= items.size())
-        return;
     QPainter painter(&frameBuffer);
     painter.setRenderHints(kHints);
     BaseItem* active = items.at(kept.restingItems);
@@ -260,6 +282,17 @@ void CanvasRenderer::paintKeptAnimation()
         paintItemOverStrokes(painter, active, frame, kept.lastPoint);
     for (int i = kept.restingItems + 1; i < items.size(); ++i)
         paintItem(painter, items.at(i), now);
+}
+
+bool CanvasRenderer::drawsOverKept(double now)
+{
+    const QList<BaseItem*>& items = pane.currentSlide->itemList;
+    for (int i = kept.restingItems; i < items.size(); ++i) {
+        const ItemFrame frame(*items.at(i), now);
+        if (i == kept.restingItems ? frame.drawsOverStrokes() : frame.phase != ItemFrame::Hidden)
+            return true;
+    }
+    return false;
 }
 
 void CanvasRenderer::updateKeptPicture(double now)
@@ -365,37 +398,31 @@ QPointF CanvasRenderer::paintStrokes(QPainter& painter, BaseItem* item, int from
     return last;
 }
 
-void CanvasRenderer::paintItemOverStrokes(QPainter& painter, BaseItem* item, const ItemFrame& frame,
-                                       QPointF lastPoint)
+void CanvasRenderer::paintItemOverStrokes(QPainter& painter, BaseItem* item,
+                                          const ItemFrame& frame, QPointF lastPoint)
 {
     const ItemGeometry& g = frame.geometry;
-    const double now = frame.now;
-    switch (frame.mode) {
-    case STYLE_DRAW_BY_HAND:
-    case STYLE_DRAW:
-        if (!hasStrokes(*item))
-            break;
-        if (frame.fading) {
-            const double faded = now - item->startTime - item->timebefore - item->drawingtime;
-            painter.setOpacity(item->fadingtime == 0 ? 1.0
-                                                     : qBound(0.0, faded / item->fadingtime, 1.0));
-            drawItemPicture(painter, g.rest, item->picture, square(g.side));
-            painter.setOpacity(1.0);
-        } else if (frame.mode == STYLE_DRAW_BY_HAND && frame.strokes >= 1
-                   && now > item->startTime + item->timebefore) {
-            paintDrawHand(painter, g, lastPoint);
-        }
+    switch (frame.overlay) {
+    case ItemFrame::FadingPicture: {
+        const double faded = frame.now - item->startTime - item->timebefore - item->drawingtime;
+        painter.setOpacity(item->fadingtime == 0 ? 1.0
+                                                 : qBound(0.0, faded / item->fadingtime, 1.0));
+        drawItemPicture(painter, g.rest, item->picture, square(g.side));
+        painter.setOpacity(1.0);
         break;
-    case STYLE_DRAG_BY_HAND:
-    case STYLE_DRAG:
+    }
+    case ItemFrame::DrawHand:
+        paintDrawHand(painter, g, lastPoint);
+        break;
+    case ItemFrame::Dragged:
         paintDragged(painter, item, frame);
         break;
-    case STYLE_FADE_IN:
+    case ItemFrame::FadingIn:
         painter.setOpacity(frame.t);
         drawItemPicture(painter, g.rest, item->picture, square(g.side));
         painter.setOpacity(1.0);
         break;
-    default:
+    case ItemFrame::Nothing:
         break;
     }
     paintClipStep(painter, item, frame);
@@ -487,27 +514,23 @@ const QImage& CanvasRenderer::backgroundPicture()
     return background.image;
 }
 
-const QImage& CanvasRenderer::exportFrame()
+QImage CanvasRenderer::exportFrame()
 {
     // The film holds the canvas rectangle alone, at exactly the canvas size,
     // even where the widget is too small to show all of it.
-    const QImage& frame = frameBuffer;
+    const QImage& frame = *composed;
     const QRect r = pane.canvasRect();
+    if (frame.rect().contains(r))
+        return QImage(frame.constScanLine(r.y()) + r.x() * 4, r.width(), r.height(),
+                      frame.bytesPerLine(), frame.format());
     if (exportBuffer.size() != r.size())
         exportBuffer = QImage(r.size(), QImage::Format_RGB32);
-    if (frame.rect().contains(r)) {
-        const size_t rowBytes = size_t(r.width()) * 4;
-        for (int row = 0; row < r.height(); ++row)
-            std::memcpy(exportBuffer.scanLine(row), frame.constScanLine(r.y() + row) + r.x() * 4,
-                        rowBytes);
-    } else {
-        exportBuffer.fill(Qt::black);
-        const QRect shown = r & frame.rect();
-        if (!shown.isEmpty()) {
-            QPainter painter(&exportBuffer);
-            painter.setCompositionMode(QPainter::CompositionMode_Source);
-            painter.drawImage(shown.topLeft() - r.topLeft(), frame, shown);
-        }
+    exportBuffer.fill(Qt::black);
+    const QRect shown = r & frame.rect();
+    if (!shown.isEmpty()) {
+        QPainter painter(&exportBuffer);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(shown.topLeft() - r.topLeft(), frame, shown);
     }
     return exportBuffer;
 }

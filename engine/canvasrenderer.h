@@ -27,10 +27,11 @@ public:
     // Composes the whole widget's picture.
     void compose();
     // The picture composed last, the size of the widget.
-    const QImage& frame() const { return frameBuffer; }
+    const QImage& frame() const { return *composed; }
     // The canvas rectangle of the picture composed last, at exactly the
-    // canvas size.
-    const QImage& exportFrame();
+    // canvas size. It may share the picture's memory: it holds until the
+    // next compose().
+    QImage exportFrame();
 
     // With the cache off every animation frame is painted from nothing.
     void setCacheEnabled(bool enabled);
@@ -94,6 +95,8 @@ private:
     void paintAnimation(QPainter& painter);
     void paintKeptAnimation();
     void updateKeptPicture(double now);
+    // Whether the frame shows anything over the kept picture.
+    bool drawsOverKept(double now);
     void paintItem(QPainter& painter, BaseItem* item, double now);
     void paintItemAtRest(QPainter& painter, BaseItem* item, double now);
     // What an item shows over its strokes while it plays.
@@ -109,10 +112,13 @@ private:
     const QImage& backgroundPicture();
 
     const ProjectPane& pane;
-    // Reused for every frame of an export.
+    // The export frame of a widget too small for the whole canvas rectangle.
     QImage exportBuffer;
     // The widget's picture, composed before it is shown and cut for export.
     QImage frameBuffer;
+    // The picture composed last: frameBuffer, or the kept picture itself
+    // when nothing was drawn over it.
+    const QImage* composed = &frameBuffer;
     KeptPicture kept;
     bool cacheEnabled = true;
     // Pictures read once, not in every frame that shows them.
