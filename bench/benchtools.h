@@ -2,6 +2,7 @@
 #define BENCHTOOLS_H
 
 #include <QElapsedTimer>
+#include <QString>
 #include <QtGlobal>
 
 #include <algorithm>

@@ -481,10 +481,16 @@ void CanvasRenderer::paintClipStep(QPainter& painter, BaseItem* item, const Item
                      - item->fadingtime;
     if (e <= 0)
         return;
-    // The clip plays once its drawing and fading are over. The frame due at e
-    // and the start of the clip's sound are the video item's to provide; until
-    // it plays clips, the frame it holds shows.
-    drawItemPicture(painter, frame.geometry.rest, item->videoFrame, naturalSize(*item));
+    // The clip plays once its drawing and fading are over, over whatever its
+    // drawing mode drew; its sound starts with its first frame.
+    auto* clip = static_cast<VideoItem*>(item);
+    qDebug() << "Clip" << frame.now
+             << item->timebefore + item->drawingtime + item->fadingtime + clip->videoduration
+             << item->startTime << item->timebefore << item->drawingtime << item->fadingtime;
+    clip->updateVideoFrame(e);
+    if (!clip->soundStarted)
+        clip->startSoundPlayback();
+    drawItemPicture(painter, frame.geometry.rest, clip->videoFrame, naturalSize(*item));
 }
 
 const QImage& CanvasRenderer::handPicture(const QString& path)

@@ -186,20 +186,30 @@ void ProjectManager::OnShowTimeline()
 
 void ProjectManager::OnAddText(TextItem* item)
 {
-    if (Slide* active = getActiveSlide())
-        active->OnAddItem(item);
+    addToActiveSlide(item);
 }
 
 void ProjectManager::OnAddImage(ImageItem* item)
 {
-    if (Slide* active = getActiveSlide())
-        active->OnAddItem(item);
+    addToActiveSlide(item);
 }
 
 void ProjectManager::OnAddVideo(VideoItem* item)
 {
-    if (Slide* active = getActiveSlide())
-        active->OnAddItem(item);
+    addToActiveSlide(item);
+}
+
+void ProjectManager::addToActiveSlide(BaseItem* item)
+{
+    Slide* active = getActiveSlide();
+    if (!active)
+        return;
+    active->OnAddItem(item);
+    // Shown at once, on the canvas and in the slide's thumbnail: the window
+    // that made the item closes without the canvas being painted again.
+    if (projectPane)
+        projectPane->update();
+    active->update();
 }
 
 void ProjectManager::reselectAllSlides()
@@ -396,6 +406,10 @@ void ProjectManager::stopSoundPlayers()
 
 void ProjectManager::showNextSlide(int time)
 {
+    // The clips of the slide left behind are over: their sound is stopped
+    // there, so that the next playback starts it again.
+    if (projectPane)
+        projectPane->stopClipSound();
     previewStartOffset = 0;
     previewElapsed = time;
     ++previewSlideIndex;
@@ -630,13 +644,18 @@ QString ProjectManager::askSaveName(const QString& filter)
 
 void ProjectManager::OnSaveProject()
 {
+    saveProject();
+}
+
+bool ProjectManager::saveProject()
+{
     if (isProjectEmpty())
-        return;
+        return true;
     QString target = projectFilePath;
     if (target.isEmpty()) {
         target = askSaveName(tr("scb3(*.scb3)"));
         if (target.isEmpty())
-            return;
+            return true;
     }
     projectFilePath = target;
     const int elements = saveProjectFile(target);
@@ -644,10 +663,11 @@ void ProjectManager::OnSaveProject()
         Prompts::warning(projectPane, "Save failed",
                          "The project could not be saved to " + target
                              + ". A file that was there before is unchanged.");
-        return;
+        return false;
     }
     Prompts::information(projectPane, "File Saved",
                          "File saved with " + QString::number(elements) + " elements.");
+    return true;
 }
 
 void ProjectManager::OnSaveAsProject()
@@ -659,20 +679,23 @@ void ProjectManager::OnSaveAsProject()
     OnSaveProject();
 }
 
-void ProjectManager::offerToSave()
+bool ProjectManager::offerToSave()
 {
     if (slides.isEmpty() || isProjectEmpty())
-        return;
+        return true;
     if (Prompts::question(projectPane, "Save Project?", "Do you want to save the current project?")
         == QMessageBox::Yes)
-        OnSaveProject();
+        return saveProject();
+    return true;
 }
 
 void ProjectManager::OnOpenProject()
 {
     // Opening empties the working folder that a running merge still reads.
     waitForMerge();
-    offerToSave();
+    // The user asked for the project to be kept: when that failed, it stays.
+    if (!offerToSave())
+        return;
     const QString file = Prompts::getOpenFileName(projectPane, tr("Load Project"), documentsFolder(),
                                                   tr("scbl files (*.scbl *.scb3)"));
     if (file.trimmed().isEmpty()) {
@@ -858,7 +881,7 @@ void ProjectManager::readSlides(const QDomDocument& document)
         addNewSlide();
 }
 
-void ProjectManager::OnCloseSCB()
+bool ProjectManager::OnCloseSCB()
 {
-    offerToSave();
+    return offerToSave();
 }

@@ -42,7 +42,9 @@ public:
     void deleteSlide();
     void OnUpdateProject();
     void OnFinishExport(QString rawVideo, QString exportPath);
-    void OnCloseSCB();
+    // Offers to save before the window closes; false when the user asked for
+    // a save that failed, and the window must stay open.
+    bool OnCloseSCB();
 
     // What the export's sound merge reads, copied for the worker thread.
     MergeSnapshot mergeSnapshot() const;
@@ -133,6 +135,7 @@ private:
     void renumberSlides();
     void emitActiveSlideInfo();
     void reselectAllSlides();
+    void addToActiveSlide(BaseItem* item);
 
     // Preview clock.
     void updateAllTimings();
@@ -148,7 +151,10 @@ private:
     // The slide the clock is playing; null once it has been deleted.
     QPointer<Slide> playingSlide;
     // Project files.
-    void offerToSave();
+    // False when the user asked for a save and it failed.
+    bool offerToSave();
+    // As OnSaveProject; false only when the archive could not be written.
+    bool saveProject();
     QString askSaveName(const QString& filter);
     bool convertV2File();
     static bool isLegacyProjectName(const QString& file);

@@ -113,7 +113,7 @@ void ProjectPane::stopPreview()
     if (!currentSlide)
         return;
     currentTime = 0;
-    // Clip sound of the current slide stops here once video items play it.
+    stopClipSound();
     if (videoEncoder && ProjectSettings::m_currentMode == MODE_EXPORT) {
         videoEncoder->close();
         emit finishExport(tempVideoPath, exportPath);
@@ -125,6 +125,16 @@ void ProjectPane::stopPreview()
     }
     exportPath.clear();
     tempVideoPath.clear();
+}
+
+void ProjectPane::stopClipSound()
+{
+    if (!currentSlide)
+        return;
+    for (BaseItem* item : qAsConst(currentSlide->itemList)) {
+        if (item->itemType == ITEM_VIDEO)
+            static_cast<VideoItem*>(item)->stopSoundPlayback();
+    }
 }
 
 void ProjectPane::setFrameCacheEnabled(bool enabled)
@@ -274,12 +284,26 @@ void ProjectPane::checkSelection(QPointF point)
     for (int i = items.size() - 1; i >= 0; --i) {
         BaseItem* item = items.at(i);
         if (item->isInside(p)) {
-            item->selected = true;
-            selectedItem = item;
-            item->update(false);
+            markSelected(item);
             return;
         }
     }
+}
+
+void ProjectPane::setSelection(BaseItem* item)
+{
+    if (!currentSlide)
+        return;
+    clearSelection();
+    if (item && currentSlide->itemList.contains(item))
+        markSelected(item);
+}
+
+void ProjectPane::markSelected(BaseItem* item)
+{
+    item->selected = true;
+    selectedItem = item;
+    item->update(false);
 }
 
 void ProjectPane::clearSelection()

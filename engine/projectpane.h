@@ -30,6 +30,9 @@ public:
 
     // Makes the slide the canvas slide: no item selected, time 0, painted at once.
     void showSlide(Slide* slide);
+    // Stops the sound of the current slide's clips; the next playback starts
+    // each of them again.
+    void stopClipSound();
 
     void renderPreview(double ms);
     bool initExport(QString projectPath);
@@ -38,6 +41,9 @@ public:
     // Editing: the selection, as the mouse and the timeline leave it.
     void checkSelection(QPointF point);
     void clearSelection();
+    // Makes an item of the current slide the selection, as a double click on
+    // it does; any other item leaves nothing selected.
+    void setSelection(BaseItem* item);
     BaseItem* getSelection();
     QPoint onCanvas(QPoint point);
 
@@ -124,6 +130,7 @@ private:
     void recordFrame();
 
     // Editing.
+    void markSelected(BaseItem* item);
     void makeContextMenu();
     QAction* addCommand(const QString& icon, const QString& text, const QKeySequence& key,
                         void (ProjectPane::*slot)());

@@ -35,7 +35,10 @@ double MergeTools::duration(const QString& path) { return Utils::getMediaDuratio
 QString MergeTools::tempFile(const QString& suffix) { return Utils::getTempFile(suffix); }
 QString MergeTools::delayTrack(const QString& name, double offsetMs)
 {
-    return Utils::getAudioTrackFromVideoOffset(name, offsetMs);
+    // Even a track that starts at once is mixed as WAV: as an MP3 it would
+    // start late by the encoder's delay.
+    return offsetMs > 0 ? Utils::getAudioTrackFromVideoOffset(name, offsetMs)
+                        : Utils::getAudioTrackAsWav(name);
 }
 QString MergeTools::ffmpeg(const QStringList& args) { return Utils::executeSyncFFMPEG(args); }
 QString MergeTools::sox(const QStringList& args) { return Utils::executeSyncSOX(args); }
@@ -198,12 +201,15 @@ bool SoundMerge::merge(const MergeSnapshot& snapshot, const QString& rawVideo,
     }
 
     if (!clipTracks.isEmpty()) {
-        const QString clipMix = tools.tempFile(".mp3");
+        // WAV, like the delayed tracks: an MP3 would put every clip's sound
+        // late by its encoder's delay.
+        const QString clipMix = tools.tempFile(".wav");
         if (!tools.sox(listK(mixed, clipTracks, clipMix)).contains("FAIL"))
             mixed = clipMix;
     }
 
-    const QString joined = tools.tempFile(".mp4");
+    // The sound goes in as it is; MP4 holds no plain samples, Matroska does.
+    const QString joined = tools.tempFile(mixed.endsWith(".wav") ? ".mkv" : ".mp4");
     tools.ffmpeg(listJ(rawVideo, mixed, joined));
     return cut(snapshot, joined, outputPath, tools);
 }

@@ -73,7 +73,9 @@ QString Prompts::getExistingDirectory(QWidget* parent, const QString& caption, c
 {
     if (responder)
         return responder->fileName(ExistingFolder, caption, dir, QString());
-    return QFileDialog::getExistingDirectory(parent, caption, dir);
+    // A chosen link is handed back as the link, never as where it leads.
+    return QFileDialog::getExistingDirectory(
+        parent, caption, dir, QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
 }
 
 QColor Prompts::getColor(const QColor& initial, QWidget* parent)

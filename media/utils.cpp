@@ -250,26 +250,52 @@ QString Utils::getAudioTrackFromVideo(const QString& videoPath)
     return name;
 }
 
+namespace {
+
+// Sound that sox joins and mixes: plain samples, stereo at 44.1 kHz. An MP3
+// starts late by its encoder's delay and padding when sox reads it, and
+// again each time one is written, so a track joined or mixed as MP3 no
+// longer starts with its picture; ffmpeg decodes an MP3 without them.
+const QStringList kWavOutput{"-ac", "2", "-ar", "44100"};
+
+QString bareNameOfWritten(const QString& path, const QString& what)
+{
+    if (QFileInfo(path).size() <= 0) {
+        qDebug() << what << "wrote nothing";
+        return QString();
+    }
+    const QString name = QFileInfo(path).fileName();
+    qDebug() << name;
+    return name;
+}
+
+} // namespace
+
 QString Utils::getAudioTrackFromVideoOffset(const QString& name, double offsetMs)
 {
-    QString path = QDir::toNativeSeparators(TEMP_WORK_PATH) + name;
-    if (offsetMs > 0) {
-        const QString silence = getTempFile(".mp3");
-        executeSyncFFMPEG(QStringList() << "-f" << "lavfi" << "-i" << "aevalsrc=0" << "-t"
-                                        << QString::number(offsetMs / 1000.0, 'g', 6) << "-q:a"
-                                        << "9" << "-ac" << "2" << "-acodec" << "libmp3lame"
-                                        << silence);
-        const QString joined = getTempFile(".mp3");
-        executeSyncSOX(QStringList() << silence << path << joined);
-        if (QFileInfo(joined).size() <= 0) {
-            qDebug() << "Delaying" << name << "wrote nothing";
-            return QString();
-        }
-        path = joined;
+    const QString path = QDir::toNativeSeparators(TEMP_WORK_PATH) + name;
+    if (offsetMs <= 0) {
+        qDebug() << name;
+        return name;
     }
-    const QString result = QFileInfo(path).fileName();
-    qDebug() << result;
-    return result;
+    // One ffmpeg run writes the silence and the track decoded, sox joins them.
+    const QString silence = getTempFile(".wav");
+    const QString track = getTempFile(".wav");
+    executeSyncFFMPEG(QStringList{"-f", "lavfi", "-t", QString::number(offsetMs / 1000.0, 'g', 6),
+                                  "-i", "aevalsrc=0", "-i", path, "-map", "0:a"}
+                      + kWavOutput + QStringList{silence, "-map", "1:a"} + kWavOutput
+                      + QStringList{track});
+    const QString joined = getTempFile(".wav");
+    executeSyncSOX(QStringList() << silence << track << joined);
+    return bareNameOfWritten(joined, "Delaying " + name);
+}
+
+QString Utils::getAudioTrackAsWav(const QString& name)
+{
+    const QString wav = getTempFile(".wav");
+    executeSyncFFMPEG(QStringList{"-i", QDir::toNativeSeparators(TEMP_WORK_PATH) + name}
+                      + kWavOutput + QStringList{"-vn", wav});
+    return bareNameOfWritten(wav, "Decoding " + name);
 }
 
 void Utils::copyFolder(const QString& sourceFolder, const QString& destFolder,

@@ -40,7 +40,13 @@ public:
     static double getMediaDuration(const QString& path);
     static double parseDuration(const QString& toolOutput);
     static QString getAudioTrackFromVideo(const QString& videoPath);
+    // For an offset above 0: a new WAV of that much silence followed by the
+    // track, the bare name of which comes back ("" when nothing was written).
+    // For any other offset the name comes back as it is and nothing runs.
     static QString getAudioTrackFromVideoOffset(const QString& name, double offsetMs);
+    // A working-folder track as a new WAV that starts where its sound starts;
+    // "" when nothing was written.
+    static QString getAudioTrackAsWav(const QString& name);
 
     static void copyFolder(const QString& sourceFolder, const QString& destFolder,
                            const QString& filter);

@@ -111,13 +111,6 @@ QStringList Slide::getXML(QXmlStreamWriter& writer)
     writer.writeStartElement("slide");
     writer.writeStartElement("items");
     for (BaseItem* item : qAsConst(itemList)) {
-        if (item->itemType == ITEM_VIDEO) {
-            // A clip has no element of its own yet: left out, rather than
-            // written as loose elements that no reader takes for an item.
-            qWarning() << "Slide" << slideIndex + 1 << "holds a video clip that is not saved:"
-                       << static_cast<VideoItem*>(item)->videofilename;
-            continue;
-        }
         item->getXML(writer);
         if (item->itemType == ITEM_VIDEO) {
             auto* video = static_cast<VideoItem*>(item);

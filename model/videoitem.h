@@ -2,18 +2,82 @@
 #define VIDEOITEM_H
 
 #include "baseitem.h"
+#include "edgepass.h"
+#include "soundplayerthread.h"
 
+#include <QFileInfoList>
+#include <QString>
+
+// The quality of extracted frames: PNG files, or JPEG files for any other value.
+enum VIDEO_QUALITY { VIDEO_QUALITY_HIGH = 0, VIDEO_QUALITY_NORMAL = 1 };
+
+// A video clip on a slide. The clip's copy lives in the working folder; its
+// frames are extracted into a folder of their own at the canvas size, 25 per
+// second, and its sound into an MP3 track. The item shows the first frame or
+// the sketch traced from it, then the frame that belongs to the time played.
 class VideoItem : public BaseItem
 {
     Q_OBJECT
 public:
-    VideoItem();
+    // What one extraction leaves in the working folder for a clip.
+    struct Media
+    {
+        QString folder;     // full path of the frame folder
+        QString extension;  // of the frame files
+        QString firstFrame; // full path of the first frame file
+        QString sketch;     // full path of the sketch SVG; "" when none was made
+        QString track;      // bare name of the sound track; "" for a clip without sound
+    };
 
+    VideoItem();
+    ~VideoItem() override;
+
+    void getXML(QXmlStreamWriter& writer) override;
+    void fromXML(QDomNode node) override;
+
+    // Writes the clip's frames into a new folder at the canvas size.
+    static void getVideoFrames(const QString& clipPath, const QString& folder, int quality);
+    static QString getImageExtension(int quality);
+    // The frame of a clip time: truncated toward zero, so -39 ms is still
+    // frame 0; negative for a time before the clip.
+    static int frameIndex(double ms);
+    // Frames, optional sketch of the first frame and sound of a clip. Touches
+    // no item and loads pictures only as images: safe on a worker thread with
+    // an edge pass of its own.
+    static Media extractMedia(const QString& clipPath, int quality, bool sketch, EdgePass& pass);
+    // The sketch SVG of a frame file; "" when the frame cannot be read.
+    static QString sketchOfFrame(const QString& framePath, EdgePass& pass);
+
+    // Takes extracted media on the GUI thread: the sketch (strokes and
+    // picture) or the first frame as the item's media, the frames and the track.
+    void takeMedia(const Media& media, bool sketch);
+
+    void setVideoFramesPath(const QString& folder);
+    // The sketch SVG of a frame with this item's working images. The two
+    // leading arguments are not used.
+    QString CannyThreshold(int, void*, const QString& framePath);
+    // Renders the frame due at a clip time into videoFrame; the last frame
+    // stays once the clip is over.
+    void updateVideoFrame(double ms);
+    void startSoundPlayback();
+    void stopSoundPlayback();
+
+    SoundPlayerThread soundThread;
+    QFileInfoList frameFiles;
     QString videofilename;
+    QString framesPath;
+    QString audioTrackFile;
     int videoduration = 0;
     bool ishighquality = false;
-    bool issketchvideo = true;
-    QString audioTrackFile;
+    bool issketchvideo = false;
+    bool soundStarted = false;
+
+private:
+    void readElement(const QString& name, const QString& value);
+    void renderFrame(const QString& framePath);
+
+    // The edge pass's working images for CannyThreshold.
+    EdgePass edgePass;
 };
 
 #endif // VIDEOITEM_H

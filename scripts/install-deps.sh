@@ -10,7 +10,7 @@ PACKAGES=(
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg
   libzipios++-dev libsvgpp-dev libboost-dev
   sox libsox-fmt-mp3 unzip xvfb xauth x11-apps x11-utils matchbox-window-manager
-  pulseaudio pulseaudio-utils fonts-dejavu-core
+  pulseaudio pulseaudio-utils fonts-dejavu-core openclipart-svg xdotool
   cmake g++ pkg-config make
   # A public-domain photograph (grace_hopper.jpg) for the picture import
   # window's real-window check.

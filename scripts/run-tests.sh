@@ -31,9 +31,10 @@ rm -rf "$XDG_RUNTIME_DIR"
 mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 pulseaudio --daemonize=yes -n --exit-idle-time=-1 --load=module-native-protocol-unix \
   --load="module-null-sink sink_name=ci_sink sink_properties=device.description=CI_Sink" \
-  >/dev/null 2>&1 || echo "PulseAudio did not start; sound tests will say so" >&2
+  >/dev/null 2>&1 || echo "PulseAudio did not start; the recording test will fail" >&2
 
 cd "$build"
-# The real-window test must not pass by skipping.
+# The real-window and real-recording tests must not pass by skipping.
 export SCB_REQUIRE_DISPLAY=1
+export SCB_REQUIRE_SOUND=1
 ctest --output-on-failure -j"$(nproc)"

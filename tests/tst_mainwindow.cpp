@@ -288,6 +288,31 @@ private slots:
         QVERIFY(pm().slides.at(2)->itemList.isEmpty());
     }
 
+    void closingOffersToSaveAndKeepsAProjectThatFailedToSave_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("saveFails");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("No: closes") << int(QMessageBox::No) << false << true;
+        QTest::newRow("Yes, saved: closes") << int(QMessageBox::Yes) << false << true;
+        QTest::newRow("Yes, the save fails: stays open") << int(QMessageBox::Yes) << true << false;
+    }
+
+    void closingOffersToSaveAndKeepsAProjectThatFailedToSave()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, saveFails);
+        QFETCH(bool, closes);
+        QTemporaryDir dir;
+        pm().getActiveSlide()->addItem(new ImageItem());
+        FakePrompts prompts;
+        prompts.buttonAnswers << QMessageBox::StandardButton(answer);
+        prompts.fileAnswers << dir.filePath(saveFails ? "missing/p.scb3" : "p.scb3");
+        QCOMPARE(window->close(), closes);
+        QCOMPARE(prompts.asked.first().title, QString("Save Project?"));
+        QCOMPARE(window->isVisible(), !closes);
+    }
+
     void newProject_data()
     {
         QTest::addColumn<bool>("confirmed");

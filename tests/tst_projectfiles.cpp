@@ -374,10 +374,41 @@ private slots:
         if (yes)
             prompts.fileAnswers << target.filePath("kept.scb3");
         prompts.fileAnswers << QString(); // the open dialog is cancelled
-        closing ? pm.OnCloseSCB() : pm.OnOpenProject();
+        if (closing)
+            QVERIFY(pm.OnCloseSCB());
+        else
+            pm.OnOpenProject();
         QCOMPARE(prompts.asked.first().title, QString("Save Project?"));
         QCOMPARE(QFileInfo::exists(target.filePath("kept.scb3")), yes);
         QCOMPARE(prompts.count("information"), yes ? 1 : 0);
+        QCOMPARE(pm.slides.size(), 1);
+        QCOMPARE(pm.slides.first()->itemList.size(), 2);
+    }
+
+    void aFailedSaveKeepsTheProject_data()
+    {
+        QTest::addColumn<bool>("closing");
+        QTest::newRow("closing the window") << true;
+        QTest::newRow("opening another project") << false;
+    }
+
+    void aFailedSaveKeepsTheProject()
+    {
+        QFETCH(bool, closing);
+        makeSlides({2});
+        QTemporaryDir target;
+        FakePrompts prompts;
+        prompts.buttonAnswers << QMessageBox::Yes;
+        // A folder that does not exist: the save the user asked for fails.
+        prompts.fileAnswers << target.filePath("missing/kept.scb3");
+        prompts.fileAnswers << target.filePath("other.scb3");
+        if (closing)
+            QVERIFY(!pm.OnCloseSCB());
+        else
+            pm.OnOpenProject();
+        QCOMPARE(prompts.count("warning"), 1);
+        // No file question for the project to open; the project is as it was.
+        QCOMPARE(prompts.count("file"), 1);
         QCOMPARE(pm.slides.size(), 1);
         QCOMPARE(pm.slides.first()->itemList.size(), 2);
     }
@@ -516,30 +547,47 @@ private slots:
         QCOMPARE(status.last().at(0).toString(), QString("Project loading complete"));
     }
 
-    void videoClipIsLeftOutWithAWarning()
+    void videoClipIsSavedWithItsElement_data()
     {
+        QTest::addColumn<bool>("sketch");
+        QTest::newRow("a plain clip: the clip alone") << false;
+        QTest::newRow("a sketch clip: the clip and its sketch") << true;
+    }
+
+    void videoClipIsSavedWithItsElement()
+    {
+        QFETCH(bool, sketch);
         makeSlides({1});
         auto* clip = new VideoItem();
         QVERIFY(put("clip.mp4", "mp4"));
-        QVERIFY(put("frame.png", "png"));
+        QVERIFY(put("frame.svg", "svg"));
         clip->videofilename = "clip.mp4";
-        clip->svgpath = "frame.png";
+        clip->svgpath = "frame.svg";
+        clip->videoduration = 1234;
+        clip->issketchvideo = sketch;
         pm.slides.first()->addItem(clip);
         QTemporaryDir target;
         const QString path = target.filePath("clip.scb3");
         FakePrompts prompts;
         prompts.fileAnswers << path;
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression("holds a video clip that is not saved.*clip.mp4"));
         pm.OnSaveProject();
-        QCOMPARE(prompts.asked.last().text, QString("File saved with 1 elements."));
+        QCOMPARE(prompts.asked.last().text,
+                 QString("File saved with %1 elements.").arg(sketch ? 3 : 2));
         const QString picture = pm.slides.first()->itemList.first()->svgpath;
-        QCOMPARE(ZipTools::list(path), (QStringList{picture, "settings.xml"}));
+        QStringList expected{picture, "clip.mp4", "settings.xml"};
+        if (sketch)
+            expected << "frame.svg";
+        expected.sort();
+        QCOMPARE(ZipTools::list(path), expected);
         QDomDocument doc;
         QVERIFY(doc.setContent(ZipTools::read(path, "settings.xml")));
         const QDomNodeList items = doc.elementsByTagName("items").at(0).childNodes();
-        QCOMPARE(items.count(), 1);
-        QCOMPARE(items.at(0).nodeName(), QString("item"));
+        QCOMPARE(items.count(), 2);
+        const QDomElement element = items.at(1).toElement();
+        QCOMPARE(element.attribute("type"), QString("2"));
+        QCOMPARE(element.firstChildElement("videofilename").text(), QString("clip.mp4"));
+        QCOMPARE(element.firstChildElement("videoduration").text(), QString("1234"));
+        QCOMPARE(element.firstChildElement("issketchvideo").text(), QString(sketch ? "1" : "0"));
     }
 
     void saveToAnUnwritablePlace_data()

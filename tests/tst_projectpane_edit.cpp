@@ -289,6 +289,48 @@ private slots:
         QVERIFY(!pane.mouseDown);
     }
 
+    // The selection set from outside the canvas (the timeline window): the
+    // canvas's selected item and the items' flags agree, and the mouse then
+    // acts on that item. Before, the later item B was chosen by double click.
+    void selectionSetFromOutside_data()
+    {
+        QTest::addColumn<int>("target");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("another item of the slide") << 0 << 0;
+        QTest::newRow("the item already selected") << 1 << 1;
+        QTest::newRow("an item of another slide: nothing") << 2 << -1;
+        QTest::newRow("no item: nothing") << -1 << -1;
+    }
+
+    void selectionSetFromOutside()
+    {
+        QFETCH(int, target);
+        QFETCH(int, expected);
+        Slide slide;
+        Slide other;
+        QList<BaseItem*> items{addItem<ImageItem>(slide, block, QPoint(100, 100)),
+                               addItem<ImageItem>(slide, block, QPoint(250, 200)),
+                               addItem<ImageItem>(other, block, QPoint(100, 100))};
+        ProjectPane pane;
+        attach(pane, slide);
+        doubleClick(pane, QPoint(300, 230));
+        QCOMPARE(pane.selectedItem.data(), items[1]);
+
+        pane.setSelection(target < 0 ? nullptr : items[target]);
+
+        BaseItem* selected = expected < 0 ? nullptr : items[expected];
+        QCOMPARE(pane.selectedItem.data(), selected);
+        QCOMPARE(pane.getSelection(), selected);
+        for (BaseItem* item : items)
+            QCOMPARE(item->selected, item == selected);
+        if (!selected)
+            return;
+        const QPoint inside = selected->itempos + QPoint(50, 30);
+        drag(pane, inside, {inside + QPoint(7, 5)});
+        QCOMPARE(selected->itempos, QPoint(expected ? 257 : 107, expected ? 205 : 105));
+        QCOMPARE(pane.selectedItem.data(), selected);
+    }
+
     void dragMovesInWholePixels()
     {
         Slide slide;

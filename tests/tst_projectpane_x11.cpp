@@ -1,5 +1,6 @@
 #include "baseitem.h"
 #include "imageitem.h"
+#include "pixels.h"
 #include "scribeo.h"
 #include "slide.h"
 #include "x11.h"
@@ -28,22 +29,7 @@ const char* kHouseSvg =
     "<rect x='115' y='85' width='25' height='20' fill='#90caf9' stroke='#000000' stroke-width='2'/>"
     "</svg>";
 
-int distance(QRgb a, QColor b)
-{
-    return std::abs(qRed(a) - b.red()) + std::abs(qGreen(a) - b.green())
-           + std::abs(qBlue(a) - b.blue());
-}
-
-// How many pixels of the area are within a small distance of the colour.
-int countNear(const QImage& image, const QRect& area, QColor colour, int tolerance = 30)
-{
-    int n = 0;
-    const QRect r = area & image.rect();
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            n += distance(image.pixel(x, y), colour) <= tolerance;
-    return n;
-}
+using Pixels::countNear;
 
 } // namespace
 

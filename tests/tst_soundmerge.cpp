@@ -180,12 +180,12 @@ private slots:
         };
         QTest::newRow("clips only, over silence of the video's length; cut at 19 s")
             << clips << 0.0 << ""
-            << delays + QStringList{silence, mixClips("/w/t1.mp3", "/w/t2.mp3"),
-                                    join("/w/t2.mp3", "/w/t3.mp4")}
-                   + cutTo("/w/t3.mp4", 19, "/w/t4.mp4");
+            << delays + QStringList{silence, mixClips("/w/t1.mp3", "/w/t2.wav"),
+                                    join("/w/t2.wav", "/w/t3.mkv")}
+                   + cutTo("/w/t3.mkv", 19, "/w/t4.mp4");
         QTest::newRow("a failed clip mix keeps the base sound without the clips")
             << clips << 0.0 << "sox FAIL formats: can't open input file"
-            << delays + QStringList{silence, mixClips("/w/t1.mp3", "/w/t2.mp3"),
+            << delays + QStringList{silence, mixClips("/w/t1.mp3", "/w/t2.wav"),
                                     join("/w/t1.mp3", "/w/t3.mp4")}
                    + cutTo("/w/t3.mp4", 19, "/w/t4.mp4");
 
@@ -194,9 +194,9 @@ private slots:
         QTest::newRow("a clip without sound is left out, the other keeps its sound")
             << missing << 0.0 << ""
             << QStringList{"delay b.mp3 16500", silence,
-                           "sox -m -v 1 /w/t1.mp3 -v 1 " + work("late-b.mp3") + " /w/t2.mp3",
-                           join("/w/t2.mp3", "/w/t3.mp4")}
-                   + cutTo("/w/t3.mp4", 19, "/w/t4.mp4");
+                           "sox -m -v 1 /w/t1.mp3 -v 1 " + work("late-b.mp3") + " /w/t2.wav",
+                           join("/w/t2.wav", "/w/t3.mkv")}
+                   + cutTo("/w/t3.mkv", 19, "/w/t4.mp4");
 
         MergeSnapshot everything = clips;
         everything.musicFile = "m.mp3";
@@ -207,8 +207,8 @@ private slots:
             << delays
                    + QStringList{"copy " + work("m.mp3") + " /w/t2.mp3",
                                  "sox -m -v 0.5 /w/t2.mp3 -v 1 " + work("v.mp3") + " /w/t1.mp3",
-                                 mixClips("/w/t1.mp3", "/w/t3.mp3"), join("/w/t3.mp3", "/w/t4.mp4")}
-                   + cutTo("/w/t4.mp4", 19, "/w/t5.mp4");
+                                 mixClips("/w/t1.mp3", "/w/t3.wav"), join("/w/t3.wav", "/w/t4.mkv")}
+                   + cutTo("/w/t4.mkv", 19, "/w/t5.mp4");
 
         MergeSnapshot voiceAndClips = clips;
         voiceAndClips.voiceOverFile = "v.mp3";
@@ -217,8 +217,8 @@ private slots:
             << voiceAndClips << 0.0 << ""
             << delays
                    + QStringList{"copy " + work("v.mp3") + " /w/t1.mp3",
-                                 mixClips("/w/t1.mp3", "/w/t2.mp3"), join("/w/t2.mp3", "/w/t3.mp4")}
-                   + cutTo("/w/t3.mp4", 19, "/w/t4.mp4");
+                                 mixClips("/w/t1.mp3", "/w/t2.wav"), join("/w/t2.wav", "/w/t3.mkv")}
+                   + cutTo("/w/t3.mkv", 19, "/w/t4.mp4");
 
         QStringList longer = looped;
         longer[0] = "sox " + work("m.mp3") + " /w/t2.mp3 repeat 1";

@@ -211,10 +211,9 @@ void TestToolbarPane::buttonsEmitTheirCommand_data()
     QTest::newRow("Timeline") << "Timeline" << QStringList{"showTimeline()"};
     QTest::newRow("Export") << "Export" << QStringList{"exportProject()"};
     QTest::newRow("Preview") << "Preview" << QStringList{"previewProject(bool)"};
-    // Windows still to come: present, pressable, and quiet. The music and
-    // text windows are checked in tst_musiclibrary and tst_textdialog.
-    for (const char* caption : {"Image", "Video", "Voice Over", "Backgrounds",
-                                "Hands", "Extras", "Help"})
+    // Windows still to come: present, pressable, and quiet. The others are
+    // checked with their windows' own tests.
+    for (const char* caption : {"Extras", "Help"})
         QTest::newRow(caption) << caption << QStringList();
 }
 

@@ -1,85 +1,31 @@
 #include "musiclibrary.h"
 
-#include "poolprogress.h"
-#include "prompts.h"
-#include "utils.h"
-#include "windowplacement.h"
-
-#include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
-#include <QIcon>
-#include <QProgressDialog>
-#include <QStandardPaths>
-#include <QUrl>
-#include <QVBoxLayout>
-
-namespace {
-const QSize kWindowSize(600, 200);
-const QSize kButtonIconSize(16, 16);
-
-void setUpButton(QPushButton& button, const QString& text, const QString& icon)
-{
-    button.setText(text);
-    button.setIcon(QIcon(icon));
-    button.setIconSize(kButtonIconSize);
-}
-} // namespace
 
 MusicLibrary::MusicLibrary(QWidget* parent)
-    : QWidget(parent)
+    : AudioTrackWindow(parent)
 {
     buildWindow();
     connectSignals();
-    WindowPlacement::setUpToolWindow(this, kWindowSize);
-}
-
-MusicLibrary::~MusicLibrary()
-{
-    // The buttons are destroyed before the player: a last report from the
-    // player must not reach them.
-    disconnect(&player, nullptr, this, nullptr);
+    finishWindow();
 }
 
 void MusicLibrary::buildWindow()
 {
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
-    setWindowTitle(tr("Music Library"));
-
-    volumeSlider.setOrientation(Qt::Horizontal);
-    volumeSlider.setRange(0, 10);
-    volumeSlider.setTickInterval(1);
-    volumeSlider.setTickPosition(QSlider::TicksBothSides);
-    volumeSlider.setValue(10);
-    volumeSlider.setMinimumWidth(300);
+    buildCommonParts(tr("Music Library"));
     trackBox.setMinimumSize(230, 25);
     loopBox.setText(tr("Loop Music"));
-
-    setUpButton(playButton, tr("Play"), ":/res/16.play.png");
-    setUpButton(addButton, tr("Add"), ":/res/16.ok.png");
-    setUpButton(browseButton, tr("Browse..."), ":/res/16.open.png");
-    setUpButton(removeButton, tr("Remove"), ":/res/16.remove.png");
-    setUpButton(cancelButton, tr("Cancel"), ":/res/16.delete.png");
 
     libraryRow.setSpacing(15);
     libraryRow.addWidget(&trackBox);
     libraryRow.addWidget(&playButton);
     libraryRow.addWidget(&browseButton);
 
-    formLayout.setSpacing(15);
     formLayout.addRow(tr("Library: "), &libraryRow);
     formLayout.addRow(tr("Track Duration: "), &durationLabel);
     formLayout.addRow(tr("Volume: "), &volumeSlider);
     formLayout.addRow(tr("Options: "), &loopBox);
-
-    buttonRow.addWidget(&addButton);
-    buttonRow.addWidget(&removeButton);
-    buttonRow.addWidget(&cancelButton);
-
-    // Owned by the window; the member layouts go before it.
-    auto* column = new QVBoxLayout(this);
-    column->addLayout(&formLayout);
-    column->addLayout(&buttonRow);
 }
 
 void MusicLibrary::connectSignals()
@@ -91,18 +37,12 @@ void MusicLibrary::connectSignals()
     connect(&cancelButton, &QPushButton::pressed, this, &MusicLibrary::OnCancel);
     connect(&trackBox, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &MusicLibrary::OnCurrentTrackChanged);
-    connect(&player, &QMediaPlayer::durationChanged, this, &MusicLibrary::OnMediaDurationChanged);
     connect(&player, &QMediaPlayer::stateChanged, this, &MusicLibrary::OnPlayerStateChanged);
 }
 
 QString MusicLibrary::libraryFolder()
 {
     return QDir::currentPath() + "/LIBRARY/AUDIO/";
-}
-
-int MusicLibrary::volume() const
-{
-    return volumeSlider.value() * 10;
 }
 
 void MusicLibrary::refresh()
@@ -141,45 +81,17 @@ void MusicLibrary::OnCurrentTrackChanged(int index)
 
 void MusicLibrary::OnPlayFile()
 {
-    if (isPlaying) {
-        isPlaying = false;
-        player.stop();
-        return;
-    }
-    // Nothing chosen: nothing to hear, and the button stays a Play button.
-    if (currentFile.isEmpty())
-        return;
-    player.setMedia(QMediaContent(QUrl::fromLocalFile(currentFile)));
-    player.setVolume(volume());
-    // Set before play(): a file the player cannot read reports its stop at once.
-    isPlaying = true;
-    player.play();
+    toggleListening(currentFile);
 }
 
 void MusicLibrary::OnPlayerStateChanged(QMediaPlayer::State state)
 {
-    if (state == QMediaPlayer::PlayingState) {
-        playButton.setText(tr("Pause"));
-        playButton.setIcon(QIcon(":/res/16.pause.png"));
-    } else if (state == QMediaPlayer::StoppedState) {
-        // The end of the track included.
-        isPlaying = false;
-        playButton.setText(tr("Play"));
-        playButton.setIcon(QIcon(":/res/16.play.png"));
-    }
-}
-
-void MusicLibrary::OnMediaDurationChanged(qint64 duration)
-{
-    durationLabel.setText(QString::number(duration / 1000) + " secs");
+    showPlayerState(state);
 }
 
 void MusicLibrary::OnBrowse()
 {
-    const QString path = Prompts::getOpenFileName(
-        this, tr("Choose Music"),
-        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
-        tr("Music Files (*.mp3)"));
+    const QString path = chooseTrack();
     // A cancelled choice keeps the track chosen before.
     if (!path.isEmpty())
         currentFile = path;
@@ -191,65 +103,31 @@ void MusicLibrary::OnAddFile()
     // away is Remove's job, never an accident of Add.
     if (currentFile.isEmpty())
         return;
-    // A name no file holds yet: another conversion of this second (the
-    // voice-over's, say) is never replaced.
-    outputName = Utils::getSecondsName("element-", ".mp3");
-    isPlaying = false;
-    player.stop();
-
-    if (!progressDialog)
-        progressDialog = std::make_unique<QProgressDialog>();
-    progressDialog->setWindowTitle(tr("Processing..."));
-    progressDialog->setLabelText(tr("Processing Music"));
-
-    const QString source = currentFile;
-    const QString output = outputName;
-    PoolProgress::run(
-        progressDialog.get(), [source, output]() { processMusic(source, output); }, this,
-        [this]() { OnMusicProcessed(); });
+    convert(currentFile, tr("Processing Music"), [this]() { OnMusicProcessed(); });
 }
 
 void MusicLibrary::processMusic(const QString& sourcePath, const QString& outputName)
 {
-    Utils::executeSyncFFMPEG({"-y", "-i", sourcePath, "-ac", "2", "-ab", "128000", "-ar",
-                              "44100", TEMP_WORK_PATH + outputName});
+    convertTrack(sourcePath, outputName);
 }
 
 void MusicLibrary::OnMusicProcessed()
 {
-    // Judged by what was written: ffmpeg's own verdict is not read, and the
-    // name was free before the conversion.
-    if (QFileInfo(TEMP_WORK_PATH + outputName).size() <= 0) {
-        Prompts::warning(this, tr("Music Library"),
-                         tr("The music could not be converted from %1.").arg(currentFile));
+    if (!conversionWritten(currentFile, tr("The music could not be converted from %1.")))
         return;
-    }
     emit addMusicToProject(outputName, volume(), loopBox.isChecked());
     close();
 }
 
 void MusicLibrary::OnRemoveFile()
 {
-    if (Prompts::question(this, tr("Remove Music?"), tr("Remove current music track from project?"),
-                          QMessageBox::Yes | QMessageBox::No)
-        != QMessageBox::Yes)
-        return;
-    currentFile.clear();
-    durationLabel.clear();
-    emit addMusicToProject(QString(), 0, false);
-    isPlaying = false;
-    player.stop();
-    close();
+    confirmRemoval(tr("Remove Music?"), tr("Remove current music track from project?"), [this]() {
+        currentFile.clear();
+        emit addMusicToProject(QString(), 0, false);
+    });
 }
 
 void MusicLibrary::OnCancel()
 {
     close();
-}
-
-void MusicLibrary::closeEvent(QCloseEvent* event)
-{
-    if (isPlaying)
-        OnPlayFile();
-    event->accept();
 }

@@ -156,6 +156,10 @@ void Scribeo::resizeEvent(QResizeEvent* event)
 
 void Scribeo::closeEvent(QCloseEvent* event)
 {
-    projectManager.OnCloseSCB();
-    event->accept();
+    // A save the user asked for that failed keeps the window, and the
+    // project with it.
+    if (projectManager.OnCloseSCB())
+        event->accept();
+    else
+        event->ignore();
 }

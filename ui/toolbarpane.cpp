@@ -1,9 +1,15 @@
 #include "toolbarpane.h"
 
+#include "backgroundslibrary.h"
+#include "handslibrary.h"
+#include "imageitem.h"
+#include "imagelibrary.h"
 #include "musiclibrary.h"
 #include "projectsettings.h"
 #include "textdialog.h"
 #include "textitem.h"
+#include "videodialog.h"
+#include "vodialog.h"
 #include "webpages.h"
 
 #include <QToolButton>
@@ -145,13 +151,37 @@ void ToolbarPane::onSaveAsPressed() { emit saveasProject(); }
 void ToolbarPane::onNewSlidePressed() { emit addNewSlide(); }
 void ToolbarPane::onTimelinePressed() { emit showTimeline(); }
 
-// The picture, text, video, music, voice-over and library windows are wired
-// here as they are built; until then their buttons do nothing.
-void ToolbarPane::onImagePressed() {}
-void ToolbarPane::onVideoPressed() {}
-void ToolbarPane::onVoicePressed() {}
-void ToolbarPane::onBackgroundsPressed() {}
-void ToolbarPane::onHandsPressed() {}
+void ToolbarPane::onImagePressed()
+{
+    if (!imageLibrary) {
+        imageLibrary = new ImageLibrary();
+        connect(imageLibrary, &ImageLibrary::addImageToProject, this,
+                &ToolbarPane::addImageToProject);
+        imageLibrary->refresh();
+    }
+    imageLibrary->show();
+}
+
+void ToolbarPane::onBackgroundsPressed()
+{
+    delete backgroundsLibrary;
+    backgroundsLibrary = new BackgroundsLibrary();
+    connect(backgroundsLibrary, &BackgroundsLibrary::addBackgroundToSlide, this,
+            &ToolbarPane::addBackgroundToSlide);
+    backgroundsLibrary->refresh();
+    backgroundsLibrary->show();
+}
+
+void ToolbarPane::onHandsPressed()
+{
+    if (!handsLibrary) {
+        handsLibrary = new HandsLibrary();
+        connect(handsLibrary, &HandsLibrary::changeDrawHand, this, &ToolbarPane::changeDrawHand);
+        connect(handsLibrary, &HandsLibrary::changeDragHand, this, &ToolbarPane::changeDragHand);
+        handsLibrary->refresh();
+    }
+    handsLibrary->show();
+}
 
 void ToolbarPane::onMusicPressed()
 {
@@ -162,6 +192,18 @@ void ToolbarPane::onMusicPressed()
         musicLibrary->refresh();
     }
     musicLibrary->show();
+}
+
+void ToolbarPane::onVoicePressed()
+{
+    if (!voDialog) {
+        voDialog = new VODialog();
+        connect(voDialog, &VODialog::addVOToProject, this, &ToolbarPane::addVOToProject);
+        // "Preview Scene": a recording starts and stops the preview as the
+        // Preview button would.
+        connect(voDialog, &VODialog::togglePreview, this, &ToolbarPane::changePreviewState);
+    }
+    voDialog->show();
 }
 
 void ToolbarPane::onExtrasPressed()
@@ -189,4 +231,12 @@ void ToolbarPane::onTextPressed()
     textDialog = new TextDialog();
     connect(textDialog, &TextDialog::addTextToProject, this, &ToolbarPane::addTextToProject);
     textDialog->show();
+}
+
+void ToolbarPane::onVideoPressed()
+{
+    delete videoDialog;
+    videoDialog = new VideoDialog();
+    connect(videoDialog, &VideoDialog::addVideoToProject, this, &ToolbarPane::addVideoToProject);
+    videoDialog->show();
 }

@@ -7,14 +7,19 @@
 #include <QString>
 #include <QToolBar>
 
+class BackgroundsLibrary;
 class BaseItem;
+class HandsLibrary;
 class ImageItem;
 class MusicLibrary;
+class ImageLibrary;
 class ProjectSettings;
 class QToolButton;
 class TextDialog;
 class TextItem;
+class VideoDialog;
 class VideoItem;
+class VODialog;
 
 // The command bar: turns button presses into commands, opens the tool windows
 // and relays their results, and keeps the idle / preview / recording state.
@@ -33,8 +38,17 @@ public:
     QPointer<ProjectSettings> settingsDialog;
     // Made on the first press of "Music" and kept, like the settings window.
     QPointer<MusicLibrary> musicLibrary;
+    // Made on the first press of "Voice Over" and kept.
+    QPointer<VODialog> voDialog;
     // A new one on every press of "Text"; the previous one is deleted then.
     QPointer<TextDialog> textDialog;
+    // A new one on every press of "Video"; the previous one is deleted then.
+    QPointer<VideoDialog> videoDialog;
+    // The image and hand libraries are made once and keep their folder and
+    // page; the background library is made anew on every press.
+    QPointer<ImageLibrary> imageLibrary;
+    QPointer<BackgroundsLibrary> backgroundsLibrary;
+    QPointer<HandsLibrary> handsLibrary;
 
     QToolButton* newButton = nullptr;
     QToolButton* openButton = nullptr;

@@ -7,6 +7,9 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QVector>
+
+#include <cstring>
 
 // Small media made with the real ffmpeg while a test runs.
 namespace TestMedia {
@@ -40,6 +43,71 @@ inline bool makeClip(const QString& path, double seconds, bool withSound)
         args << "-c:a" << "aac";
     args << path;
     return runFfmpeg(args);
+}
+
+// A 160x120 clip at 25 fps that changes at markSeconds, picture and sound
+// together: until then a white frame on black and silence, from then on the
+// whole picture lime green and, when frequency is above 0, a sine tone at
+// 1/8 full scale. The mark should fall on a frame (a multiple of 0.04 s).
+inline bool makeMarkedClip(const QString& path, double seconds, double markSeconds,
+                           int frequency)
+{
+    const QString mark = QString::number(markSeconds);
+    // Just before the mark, so that the frame at the mark is already green.
+    const QString frameMark = QString::number(markSeconds - 0.001);
+    QStringList args{"-f", "lavfi", "-i",
+                     QString("color=c=black:s=160x120:r=25:d=%1,"
+                             "drawbox=x=40:y=30:w=80:h=60:c=white:t=4,"
+                             "drawbox=c=lime:t=fill:enable='gte(t,%2)'")
+                         .arg(seconds)
+                         .arg(frameMark)};
+    if (frequency > 0) {
+        args << "-f" << "lavfi" << "-i"
+             << QString("aevalsrc='if(gte(t,%1),0.125*sin(2*PI*%2*t),0)':s=44100:d=%3")
+                    .arg(mark)
+                    .arg(frequency)
+                    .arg(seconds);
+    }
+    args << "-c:v" << "libx264" << "-pix_fmt" << "yuv420p";
+    if (frequency > 0)
+        args << "-c:a" << "aac";
+    args << path;
+    return runFfmpeg(args);
+}
+
+// The sound of a media file as mono 16-bit samples at 44100 Hz, decoded by ffmpeg.
+inline QVector<qint16> decodeSound(const QString& path)
+{
+    QProcess p;
+    p.start(Utils::ffmpegPath(), {"-v", "error", "-i", path, "-vn", "-ac", "1", "-ar", "44100",
+                                  "-f", "s16le", "-"});
+    p.closeWriteChannel();
+    p.waitForFinished(-1);
+    const QByteArray bytes = p.readAllStandardOutput();
+    QVector<qint16> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.constData(), size_t(samples.size()) * 2);
+    return samples;
+}
+
+// The milliseconds at which sound starts after at least quietMs of near
+// silence (below level, as a fraction of full scale).
+inline QList<double> soundOnsets(const QVector<qint16>& samples, double level = 0.03,
+                                 double quietMs = 200)
+{
+    QList<double> onsets;
+    const int threshold = int(level * 32768);
+    const int quietSamples = int(quietMs * 44.1);
+    int quiet = quietSamples; // the start counts as after silence
+    for (int i = 0; i < samples.size(); ++i) {
+        if (qAbs(int(samples[i])) < threshold) {
+            ++quiet;
+            continue;
+        }
+        if (quiet >= quietSamples)
+            onsets << i / 44.1;
+        quiet = 0;
+    }
+    return onsets;
 }
 
 // What ffprobe prints on standard output for these arguments, one line each.
