@@ -1,8 +1,13 @@
 // Exports a standard project (two slides, six SVG items of a few hundred
 // strokes each, looped music) at three canvas sizes and prints, for each, the
 // export's wall time against the film's length, and the frame rate of the
-// recording beside the encoder's own frame rate on the same frames.
-// Prints figures only; never fails.
+// recording beside the encoder's own frame rate on the same frames: every
+// tenth frame of the recorded film is decoded afterwards, and the encoder
+// alone is fed each of them ten times over, as many frames as the film has.
+// (Keeping copies while recording would be measured with the recording.)
+// Usage: bench_export [runs [folder]]: with a folder, the raw films are
+// copied there (raw-WxH.mp4) for comparing frame by frame; the copy counts
+// in the export's time. Prints figures only; never fails.
 
 #include "imageitem.h"
 #include "projectmanager.h"
@@ -78,6 +83,27 @@ bool makeTone(const QString& path)
     return p.exitCode() == 0;
 }
 
+const int kSampleEvery = 10;
+
+// Every tenth frame of a film, as the ffmpeg program decodes it.
+QList<QImage> decodedSamples(const QString& film, QSize size)
+{
+    QProcess p;
+    p.start(Utils::ffmpegPath(),
+            {"-v", "error", "-i", film, "-vf", QString("select=not(mod(n\\,%1))").arg(kSampleEvery),
+             "-vsync", "0", "-f", "rawvideo", "-pix_fmt", "bgra", "pipe:1"});
+    p.closeWriteChannel();
+    p.waitForFinished(-1);
+    const QByteArray bytes = p.readAllStandardOutput();
+    const int frameBytes = size.width() * size.height() * 4;
+    QList<QImage> samples;
+    for (int offset = 0; offset + frameBytes <= bytes.size(); offset += frameBytes)
+        samples << QImage(reinterpret_cast<const uchar*>(bytes.constData()) + offset,
+                          size.width(), size.height(), QImage::Format_RGB32)
+                       .copy();
+    return samples;
+}
+
 struct Figures
 {
     double filmSeconds = 0;
@@ -87,19 +113,21 @@ struct Figures
     double encodeOnlyFps = 0;
 };
 
-double encodeOnlyFps(const QImage& frame, int frames, const QString& path)
+double encodeOnlyFps(const QList<QImage>& samples, int frames, const QString& path)
 {
+    if (samples.isEmpty() || frames <= 0)
+        return 0;
     QVideoEncoder encoder;
-    encoder.createFile(path, frame.width(), frame.height(), 0, 1, 25);
+    encoder.createFile(path, samples.first().width(), samples.first().height(), 0, 1, 25);
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < frames; ++i)
-        encoder.encodeImage(frame);
+        encoder.encodeImage(samples.at(qMin(i / kSampleEvery, samples.size() - 1)));
     encoder.close();
     return frames / (timer.nsecsElapsed() / 1e9);
 }
 
-Figures exportAt(int width, int height, const QTemporaryDir& dir)
+Figures exportAt(int width, int height, const QTemporaryDir& dir, const QString& keepIn)
 {
     ProjectPane pane;
     SlidesContainer container;
@@ -134,11 +162,12 @@ Figures exportAt(int width, int height, const QTemporaryDir& dir)
     Figures f;
     QElapsedTimer timer;
     timer.start();
-    QImage lastFrame;
+    QString rawFilm;
     QObject::connect(&pane, &ProjectPane::finishExport, &pm, [&](QString raw, QString) {
         f.recordSeconds = timer.nsecsElapsed() / 1e9;
-        f.frames = qRound(Utils::getMediaDuration(raw) / 40.0);
-        lastFrame = pane.grab(pane.canvasRect()).toImage().convertToFormat(QImage::Format_RGB32);
+        rawFilm = raw;
+        if (!keepIn.isEmpty())
+            QFile::copy(raw, QString("%1/raw-%2x%3.mp4").arg(keepIn).arg(width).arg(height));
     });
     QObject::connect(&pane, &ProjectPane::finishExport, &pm, &ProjectManager::OnFinishExport);
     bool done = false;
@@ -150,9 +179,22 @@ Figures exportAt(int width, int height, const QTemporaryDir& dir)
     Prompts::setResponder(nullptr);
 
     f.filmSeconds = Utils::getMediaDuration(prompts.output) / 1000.0;
-    f.encodeOnlyFps = encodeOnlyFps(lastFrame, f.frames, dir.filePath("encode-only.mp4"));
+    f.frames = qRound(Utils::getMediaDuration(rawFilm) / 40.0);
+    f.encodeOnlyFps = encodeOnlyFps(decodedSamples(rawFilm, QSize(width, height)), f.frames,
+                                    dir.filePath("encode-only.mp4"));
     ProjectSettings::resetCanvasDefaults();
     return f;
+}
+
+void printRow(QSize size, const QTemporaryDir& dir, const QString& keepIn)
+{
+    Utils::clearTemp();
+    const Figures f = exportAt(size.width(), size.height(), dir, keepIn);
+    const double recordFps = f.frames / f.recordSeconds;
+    std::printf("%4dx%-5d %9.2f %10.2f %12.2f %13.1f %15.1f %7.0f%%\n", size.width(),
+                size.height(), f.filmSeconds, f.exportSeconds, f.filmSeconds / f.exportSeconds,
+                recordFps, f.encodeOnlyFps, 100.0 * recordFps / f.encodeOnlyFps);
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -162,17 +204,13 @@ int main(int argc, char* argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_LOGGING_RULES", "*.debug=false");
     QApplication app(argc, argv);
+    const int runs = argc > 1 ? qMax(1, atoi(argv[1])) : 1;
+    const QString keepIn = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     QTemporaryDir dir;
     std::printf("%-10s %9s %10s %12s %13s %15s %8s\n", "canvas", "film s", "export s",
                 "x real time", "record fps", "encode-only fps", "ratio");
-    for (const QSize size : {QSize(640, 480), QSize(1280, 720), QSize(1920, 1080)}) {
-        Utils::clearTemp();
-        const Figures f = exportAt(size.width(), size.height(), dir);
-        const double recordFps = f.frames / f.recordSeconds;
-        std::printf("%4dx%-5d %9.2f %10.2f %12.2f %13.1f %15.1f %7.0f%%\n", size.width(),
-                    size.height(), f.filmSeconds, f.exportSeconds, f.filmSeconds / f.exportSeconds,
-                    recordFps, f.encodeOnlyFps, 100.0 * recordFps / f.encodeOnlyFps);
-        std::fflush(stdout);
-    }
+    for (int run = 0; run < runs; ++run)
+        for (const QSize size : {QSize(640, 480), QSize(1280, 720), QSize(1920, 1080)})
+            printRow(size, dir, keepIn);
     return 0;
 }

@@ -1,23 +1,18 @@
 #ifndef PROJECTPANE_H
 #define PROJECTPANE_H
 
+#include "canvasrenderer.h"
+
 #include <QColor>
-#include <QDateTime>
-#include <QHash>
-#include <QImage>
 #include <QPointF>
 #include <QPointer>
 #include <QString>
-#include <QVector>
 #include <QWidget>
-
-#include <tuple>
 
 class BaseItem;
 class QAction;
 class QKeySequence;
 class QMenu;
-class QPainter;
 class QVideoEncoder;
 class Slide;
 class TextItem;
@@ -129,81 +124,10 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    struct ItemFrame;
-    struct ItemGeometry;
-
-    // Everything an animation picture of the slide depends on besides the
-    // time; when it changes, the kept picture is painted anew.
-    struct ItemKey {
-        const BaseItem* item;
-        qint64 picture, videoFrame;
-        int x, y, posX, posY, width, height, rotation, rotationDelta, resize, resizeDelta;
-        double naturalWidth, naturalHeight;
-        int drawingMode, startTime, timeBefore, drawingTime, fadingTime, videoDuration;
-        int strokeCount;
-        bool sketch;
-        auto fields() const
-        {
-            return std::tie(item, picture, videoFrame, x, y, posX, posY, width, height, rotation,
-                            rotationDelta, resize, resizeDelta, naturalWidth, naturalHeight,
-                            drawingMode, startTime, timeBefore, drawingTime, fadingTime,
-                            videoDuration, strokeCount, sketch);
-        }
-        bool operator==(const ItemKey& other) const { return fields() == other.fields(); }
-    };
-    struct FrameKey {
-        const Slide* slide = nullptr;
-        QSize widget, canvas;
-        QString bgColor;
-        qint64 background = 0;
-        QVector<ItemKey> items;
-        bool operator==(const FrameKey& other) const
-        {
-            return slide == other.slide && widget == other.widget && canvas == other.canvas
-                   && bgColor == other.bgColor && background == other.background
-                   && items == other.items;
-        }
-    };
-
-    // The part of an animation picture that later frames keep: the backdrop,
-    // the leading items that have come to rest, and the strokes drawn so far
-    // of the item after them.
-    struct KeptPicture {
-        QImage image;
-        FrameKey key;
-        bool valid = false;
-        double time = 0;
-        int restingItems = 0;
-        int strokes = 0;
-        QPointF lastPoint;
-    };
-
-    // Composes the whole widget into frameBuffer.
-    void composeFrame();
-    void paintBackdrop(QPainter& painter);
-    void paintEditView(QPainter& painter);
-    void paintDisc(QPainter& painter, const BaseItem* item, int side, int number);
-    void paintAnimation(QPainter& painter);
-    void paintKeptAnimation();
-    void updateKeptPicture(double now);
-    void paintItem(QPainter& painter, BaseItem* item, double now);
-    void paintItemAtRest(QPainter& painter, BaseItem* item, double now);
-    // What an item shows over its strokes while it plays.
-    void paintItemOverStrokes(QPainter& painter, BaseItem* item, const ItemFrame& frame,
-                              QPointF lastPoint);
-    QPointF paintStrokes(QPainter& painter, BaseItem* item, int from, int to, QPointF last);
-    void paintDrawHand(QPainter& painter, const ItemGeometry& g, QPointF lastPoint);
-    void paintDragged(QPainter& painter, BaseItem* item, const ItemFrame& frame);
-    void paintClipStep(QPainter& painter, BaseItem* item, const ItemFrame& frame);
-
-    FrameKey frameKey();
-    const QImage& handPicture(const QString& path);
-    const QImage& backgroundPicture();
-
     // Export hand-over: the frame of one clock request goes to the encoder.
     // Only renderPreview records; other paints (the window system, a resize,
     // a slide being shown) add no frame to the film.
-    void recordFrame(const QImage& frame);
+    void recordFrame();
 
     // Editing.
     void markSelected(BaseItem* item);
@@ -222,19 +146,7 @@ private:
 
     // Set while renderPreview shows the frame it has just composed.
     bool frameComposed = false;
-    // Reused for every frame of an export.
-    QImage exportFrame;
-    // The widget's picture, composed before it is shown and cut for export.
-    QImage frameBuffer;
-    KeptPicture kept;
-    bool frameCacheEnabled = true;
-    // Pictures read once, not in every frame that shows them.
-    QHash<QString, QImage> handPictures;
-    struct {
-        QString path;
-        QDateTime modified;
-        QImage image;
-    } background;
+    CanvasRenderer renderer;
 };
 
 #endif // PROJECTPANE_H

@@ -1,13 +1,17 @@
 #include "qvideoencoder.h"
 
+#include "framequeue.h"
+
 #include <QDebug>
 #include <QFile>
+#include <QThread>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
 #include <libavutil/frame.h>
+#include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
 
@@ -24,6 +28,13 @@ struct Options
 // QImage::Format_RGB32 and Format_ARGB32 hold one native-endian 0xAARRGGBB
 // word per pixel, which is what AV_PIX_FMT_RGB32 means on either endianness.
 constexpr AVPixelFormat imagePixelFormat = AV_PIX_FMT_RGB32;
+
+// Frames that wait for the encoding thread while it works on another: enough
+// to ride out a slow frame, few enough to keep memory and latency small.
+constexpr int queueLength = 2;
+
+// The image belongs to its QImage: libswscale only borrows it.
+void keepImageData(void *, uint8_t *) {}
 
 } // namespace
 
@@ -55,6 +66,7 @@ void QVideoEncoder::ScaleContextDeleter::operator()(SwsContext *context) const
 }
 
 QVideoEncoder::QVideoEncoder()
+    : conversionThreads(qBound(1, QThread::idealThreadCount(), 8))
 {
     // Since FFmpeg 4 every codec and format is registered on its own.
     qDebug() << "License: %s\n" << avformat_license();
@@ -176,13 +188,14 @@ bool QVideoEncoder::createFile(const QString &fileName, unsigned int width, unsi
     av_dump_format(container.get(), 0, name.constData(), 1);
 
     std::unique_ptr<AVFrame, FrameDeleter> frame(av_frame_alloc());
+    std::unique_ptr<AVFrame, FrameDeleter> source(av_frame_alloc());
     std::unique_ptr<AVPacket, PacketDeleter> pkt(av_packet_alloc());
     if (frame) {
         frame->format = context->pix_fmt;
         frame->width = context->width;
         frame->height = context->height;
     }
-    if (!frame || !pkt || av_frame_get_buffer(frame.get(), 0) < 0) {
+    if (!frame || !source || !pkt || av_frame_get_buffer(frame.get(), 0) < 0) {
         qDebug() << "Can't init frame\n";
         return false;
     }
@@ -206,8 +219,12 @@ bool QVideoEncoder::createFile(const QString &fileName, unsigned int width, unsi
     codecContext = std::move(context);
     encoder = codec;
     yuvFrame = std::move(frame);
+    sourceFrame = std::move(source);
     packet = std::move(pkt);
     nextPts = 0;
+    queue.reset(new FrameQueue(queueLength, [this](const QImage &image, int64_t pts) {
+        return encodeNow(image, pts);
+    }));
     opened = true;
     return true;
 }
@@ -228,12 +245,23 @@ int QVideoEncoder::encodeImage_p(const QImage &image, bool custompts, unsigned i
 {
     if (!opened)
         return -1;
-    if (!convertImage_sws(image))
+    if (!checkImage(image))
         return -1;
 
-    yuvFrame->pts = custompts ? int64_t(pts) : nextPts;
-    nextPts = yuvFrame->pts + 1;
-    return sendFrame(yuvFrame.get());
+    const int64_t framePts = custompts ? int64_t(pts) : nextPts;
+    nextPts = framePts + 1;
+    queue->push(image, framePts);
+    // Nothing is written for this frame yet; a failure is that of a frame
+    // before it.
+    return queue->failed() ? -1 : 0;
+}
+
+bool QVideoEncoder::encodeNow(const QImage &image, int64_t pts)
+{
+    if (!convertImage_sws(image))
+        return false;
+    yuvFrame->pts = pts;
+    return sendFrame(yuvFrame.get()) >= 0;
 }
 
 // Hands one frame (or, with nullptr, the end of the stream) to the encoder and
@@ -272,9 +300,12 @@ bool QVideoEncoder::close()
     if (!opened)
         return false;
 
-    // An encoder with threads or B-frames still holds the last pictures: ask
-    // for them before the trailer, or the end of the video is lost.
-    bool ok = sendFrame(nullptr) >= 0;
+    // The frames still queued come first; then an encoder with threads or
+    // B-frames still holds the last pictures: ask for them before the
+    // trailer, or the end of the video is lost.
+    bool ok = queue->finish();
+    queue.reset();
+    ok = sendFrame(nullptr) >= 0 && ok;
     const int ret = av_write_trailer(formatContext.get());
     if (ret < 0) {
         qDebug() << "Error writing trailer " << ret;
@@ -283,6 +314,7 @@ bool QVideoEncoder::close()
 
     codecContext.reset();
     yuvFrame.reset();
+    sourceFrame.reset();
     packet.reset();
     videoStream = nullptr;
     formatContext.reset();
@@ -313,27 +345,58 @@ bool QVideoEncoder::prepareFrame(const QImage &image)
     return yuvFrame && av_frame_make_writable(yuvFrame.get()) >= 0;
 }
 
+bool QVideoEncoder::makeScaleContext()
+{
+    const int width = int(frameWidth);
+    const int height = int(frameHeight);
+    if (scaleContext && scaleWidth == width && scaleHeight == height
+        && scaleThreads == conversionThreads)
+        return true;
+    scaleContext.reset(sws_alloc_context());
+    SwsContext *context = scaleContext.get();
+    if (!context
+        || av_opt_set_int(context, "srcw", width, 0) < 0
+        || av_opt_set_int(context, "srch", height, 0) < 0
+        || av_opt_set_int(context, "src_format", imagePixelFormat, 0) < 0
+        || av_opt_set_int(context, "dstw", width, 0) < 0
+        || av_opt_set_int(context, "dsth", height, 0) < 0
+        || av_opt_set_int(context, "dst_format", AV_PIX_FMT_YUV420P, 0) < 0
+        || av_opt_set_int(context, "sws_flags", SWS_BICUBIC, 0) < 0
+        || av_opt_set_int(context, "threads", conversionThreads, 0) < 0
+        || sws_init_context(context, nullptr, nullptr) < 0) {
+        scaleContext.reset();
+        return false;
+    }
+    scaleWidth = width;
+    scaleHeight = height;
+    scaleThreads = conversionThreads;
+    return true;
+}
+
 bool QVideoEncoder::convertImage_sws(const QImage &image)
 {
     if (!prepareFrame(image))
         return false;
-
-    const int width = int(frameWidth);
-    const int height = int(frameHeight);
-    scaleContext.reset(sws_getCachedContext(scaleContext.release(),
-                                            width, height, imagePixelFormat,
-                                            width, height, AV_PIX_FMT_YUV420P,
-                                            SWS_BICUBIC, nullptr, nullptr, nullptr));
-    if (!scaleContext) {
+    if (!makeScaleContext()) {
         qDebug() << "Cannot initialize the conversion context\n";
         return false;
     }
 
-    const uint8_t *const source[] = {image.constBits()};
-    const int sourceStride[] = {int(image.bytesPerLine())};
-    const int rows = sws_scale(scaleContext.get(), source, sourceStride, 0, height,
-                               yuvFrame->data, yuvFrame->linesize);
-    return rows == height;
+    // The image is lent as a read-only buffer that nobody frees: the scaler
+    // wants a counted reference, and a copy would cost a whole frame.
+    AVFrame *source = sourceFrame.get();
+    source->format = imagePixelFormat;
+    source->width = image.width();
+    source->height = image.height();
+    source->data[0] = const_cast<uint8_t *>(image.constBits());
+    source->linesize[0] = int(image.bytesPerLine());
+    source->buf[0] = av_buffer_create(source->data[0], int(image.sizeInBytes()), keepImageData,
+                                      nullptr, AV_BUFFER_FLAG_READONLY);
+    if (!source->buf[0])
+        return false;
+    const int ret = sws_scale_frame(scaleContext.get(), yuvFrame.get(), source);
+    av_frame_unref(source);
+    return ret >= 0;
 }
 
 bool QVideoEncoder::convertImage(const QImage &image)

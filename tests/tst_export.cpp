@@ -1,6 +1,7 @@
 #include "fakeprompts.h"
 #include "imageitem.h"
 #include "media.h"
+#include "projectfixture.h"
 #include "projectmanager.h"
 #include "projectpane.h"
 #include "projectsettings.h"
@@ -38,6 +39,41 @@ public:
     std::atomic<bool> merged{false};
     QSemaphore gate;
 };
+
+// Records the way the encoder did before it had a thread of its own: each
+// frame is converted in one piece and encoded before encodeImage returns.
+class SynchronousEncoder : public QVideoEncoder
+{
+public:
+    SynchronousEncoder() { conversionThreads = 1; }
+
+protected:
+    int encodeImage_p(const QImage& image, bool, unsigned int) override
+    {
+        if (!isOk())
+            return -1;
+        return encodeNow(image, nextFrame++) ? 0 : -1;
+    }
+
+private:
+    int64_t nextFrame = 0;
+};
+
+// One line per frame: its number, time, size and the MD5 of its pixels.
+QStringList frameDigests(const QString& film)
+{
+    const QString listing = film + ".framemd5";
+    if (!TestMedia::runFfmpeg({"-i", film, "-f", "framemd5", listing}))
+        return {};
+    QFile file(listing);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (!line.isEmpty() && !line.startsWith('#'))
+            lines << QString::fromLatin1(line);
+    return lines;
+}
 
 } // namespace
 
@@ -310,6 +346,69 @@ private slots:
         QVERIFY2(qAbs(centre.red() - 0x20) < 12 && qAbs(centre.green() - 0x50) < 12
                      && qAbs(centre.blue() - 0xC0) < 12,
                  qPrintable(centre.name()));
+    }
+
+    // Five stars, one in each drawing mode with a hand, over the canvas
+    // rectangle: the recording with the encoder on its own thread gives the
+    // very frames of a synchronous one.
+    void queuedFilmMatchesSynchronousFilm_data()
+    {
+        QTest::addColumn<QSize>("canvas");
+        QTest::addColumn<QSize>("widget");
+        QTest::newRow("640x480") << QSize(640, 480) << QSize(700, 540);
+        QTest::newRow("1280x720") << QSize(1280, 720) << QSize(1300, 740);
+        QTest::newRow("640x480 in a smaller widget") << QSize(640, 480) << QSize(500, 400);
+    }
+
+    void queuedFilmMatchesSynchronousFilm()
+    {
+        QFETCH(QSize, canvas);
+        QFETCH(QSize, widget);
+        ProjectSettings::nCanvasWidth = canvas.width();
+        ProjectSettings::nCanvasHeight = canvas.height();
+        ProjectSettings::bgColor = "#fff8e1";
+        pane.resize(widget);
+        const QString star = dir.filePath("queued-star.svg");
+        QVERIFY(ProjectFixture::writeStar(star, "#1565c0"));
+        pm.initNewProject();
+        Slide* slide = pm.addNewSlide();
+        const QPoint origin = pane.canvasRect().topLeft() + QPoint(150, 120);
+        for (int n = 0; n < 5; ++n) {
+            BaseItem* item = ProjectFixture::addItem(slide, new ImageItem(), star, n);
+            item->x += origin.x();
+            item->y += origin.y();
+            item->itempos += origin;
+            item->update(true);
+        }
+
+        QStringList digests[2];
+        for (int synchronous = 0; synchronous < 2; ++synchronous) {
+            delete pane.videoEncoder;
+            pane.videoEncoder = synchronous ? new SynchronousEncoder() : nullptr;
+            FakePrompts prompts;
+            prompts.fileAnswers << dir.filePath("film.mp4");
+            const QString film = dir.filePath(QString("raw-%1.mp4").arg(synchronous));
+            QFile::remove(film);
+            connect(&pane, &ProjectPane::finishExport, this, [&film](QString raw, QString) {
+                QVERIFY(QFile::copy(raw, film));
+            });
+            ProjectSettings::m_currentMode = MODE_EXPORT;
+            QVERIFY(pane.initExport(QString()));
+            pm.OnPreviewProject(true);
+            tickToEnd();
+            pane.disconnect(this);
+            digests[synchronous] = frameDigests(film);
+        }
+        delete pane.videoEncoder;
+        pane.videoEncoder = nullptr;
+        pane.resize(700, 540);
+
+        // One frame for every 40 ms of the 3000 ms slide.
+        QCOMPARE(digests[0].size(), 75);
+        QCOMPARE(digests[0], digests[1]);
+        // The frames differ as the stars are drawn, so a film of one frame
+        // repeated would not pass.
+        QVERIFY(QSet<QString>(digests[0].begin(), digests[0].end()).size() > 50);
     }
 
     void shortProjectIsNotExported_data()

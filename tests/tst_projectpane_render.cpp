@@ -632,6 +632,42 @@ private slots:
         QCOMPARE(frame.pixelColor(210, 250), QColor(Qt::blue));
     }
 
+    // Frames of an export, cut from the picture kept from frame to frame,
+    // also where nothing is drawn over it (before an item plays, while strokes
+    // are drawn without a hand, after the last item), hold what a frame
+    // painted anew holds.
+    void exportFramesEqualFramesPaintedAnew()
+    {
+        setCanvas(320, 240, "#f0f0e0");
+        Slide slide;
+        addItem(slide, scribbleSvg, QPoint(60, 50), STYLE_DRAW, {200, 800, 200, 200});
+        addItem(slide, scribbleSvg, QPoint(180, 120), STYLE_DRAW_BY_HAND, {0, 600, 0, 0});
+        addItem(slide, bandsSvg, QPoint(100, 110), STYLE_FADE_IN, {120, 200, 0, 280});
+        const int duration = slide.updateTimings();
+
+        ProjectSettings::m_currentMode = MODE_EXPORT;
+        ProjectPane kept, anew;
+        attach(kept, &slide);
+        attach(anew, &slide);
+        anew.setFrameCacheEnabled(false);
+        auto* encoder = new KeepingEncoder();
+        kept.videoEncoder = encoder;
+        QList<int> times;
+        for (int now = 0; now <= duration + 40; now += 40) {
+            kept.renderPreview(now);
+            times << now;
+        }
+        QCOMPARE(encoder->frames.size(), times.size());
+        for (int k = 0; k < times.size(); ++k) {
+            const QImage painted = frameAt(anew, times[k]).copy(anew.canvasRect());
+            if (encoder->frames[k] != painted) {
+                encoder->frames[k].save(scratch.filePath("exported.png"));
+                painted.save(scratch.filePath("painted.png"));
+            }
+            QVERIFY2(encoder->frames[k] == painted, qPrintable(QString("at %1 ms").arg(times[k])));
+        }
+    }
+
     void exportFrameIsTheCanvasRectangle()
     {
         setCanvas(320, 240, "#ffffff");

@@ -1,10 +1,13 @@
+#include "filesizelimit.h"
 #include "qvideoencoder.h"
 
 #include <QColor>
 #include <QDir>
 #include <QImage>
 #include <QMap>
+#include <QPainter>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -109,6 +112,37 @@ QColor decodedCentre(const QString &file, double seconds, int width, int height)
     return QColor(quint8(rgb[offset]), quint8(rgb[offset + 1]), quint8(rgb[offset + 2]));
 }
 
+// The colour at the centre of every frame, in one run of ffmpeg.
+QList<QColor> decodedCentres(const QString &file, int width, int height)
+{
+    const QByteArray rgb = runTool(ffmpegProgram, {
+        "-v", "error", "-i", file,
+        "-vf", QString("crop=2:2:%1:%2").arg(width / 2).arg(height / 2),
+        "-f", "rawvideo", "-pix_fmt", "rgb24", "pipe:1"});
+    QList<QColor> centres;
+    for (int offset = 0; offset + 12 <= rgb.size(); offset += 12)
+        centres << QColor(quint8(rgb[offset]), quint8(rgb[offset + 1]), quint8(rgb[offset + 2]));
+    return centres;
+}
+
+// Drops the debug lines of a run of frames, from every thread.
+class QuietDebug
+{
+public:
+    QuietDebug() { forward = qInstallMessageHandler(&QuietDebug::handle); }
+    ~QuietDebug() { qInstallMessageHandler(forward); }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        if (type != QtDebugMsg)
+            forward(type, context, text);
+    }
+    static QtMessageHandler forward;
+};
+
+QtMessageHandler QuietDebug::forward = nullptr;
+
 bool closeTo(const QColor &actual, const QColor &expected)
 {
     const int tolerance = 12;
@@ -132,7 +166,47 @@ public:
     {
         return yuvFrame->data[plane][y * yuvFrame->linesize[plane] + x];
     }
+
+    // The Y, U and V planes of the image as libswscale converts it with the
+    // given number of slice threads.
+    QByteArray convertedPlanes(const QImage &image, int threads)
+    {
+        conversionThreads = threads;
+        if (!convertImage_sws(image))
+            return QByteArray();
+        QByteArray planes;
+        for (int plane = 0; plane < 3; ++plane) {
+            const int shift = plane == 0 ? 0 : 1;
+            for (int y = 0; y < int(getHeight()) >> shift; ++y)
+                planes.append(reinterpret_cast<const char *>(yuvFrame->data[plane])
+                                  + y * yuvFrame->linesize[plane],
+                              int(getWidth()) >> shift);
+        }
+        return planes;
+    }
 };
+
+// A picture with something in every row: a gradient, noise, and antialiased
+// lines and text at slants, like a frame of a sketch.
+QImage busyImage(int width, int height, quint32 seed)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    QRandomGenerator random(seed);
+    for (int y = 0; y < height; ++y) {
+        QRgb *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            line[x] = qRgb((x * 255) / width, (y * 255) / height, int(random.bounded(256)));
+    }
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (int k = 0; k < 40; ++k) {
+        painter.setPen(QPen(QColor::fromRgb(random.generate()), 1 + random.bounded(6)));
+        painter.drawLine(QPointF(random.bounded(width), random.bounded(height)),
+                         QPointF(random.bounded(width), random.bounded(height)));
+    }
+    painter.drawText(QRectF(0, 0, width, height), Qt::AlignCenter, "Scribeo");
+    return image;
+}
 
 } // namespace
 
@@ -157,6 +231,11 @@ private slots:
     void callerTimestampsPlaceFrames();
     void convertImageFormulas_data();
     void convertImageFormulas();
+    void slicedConversionMatchesWholeConversion_data();
+    void slicedConversionMatchesWholeConversion();
+    void imageMayChangeOnceHandedOver_data();
+    void imageMayChangeOnceHandedOver();
+    void failedWriteIsReported();
 
 private:
     QTemporaryDir dir;
@@ -480,6 +559,106 @@ void TestQVideoEncoder::convertImageFormulas()
     QTest::ignoreMessage(QtDebugMsg, "Wrong image format\n");
     QVERIFY(!encoder.convertImage(image.convertToFormat(QImage::Format_ARGB32_Premultiplied)));
     QVERIFY(encoder.close());
+}
+
+void TestQVideoEncoder::slicedConversionMatchesWholeConversion_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("threads");
+
+    QTest::newRow("16x8, fewer rows than threads") << 16 << 8 << 8;
+    QTest::newRow("640x480 in 3 slices") << 640 << 480 << 3;
+    QTest::newRow("1280x720 in 8 slices") << 1280 << 720 << 8;
+    QTest::newRow("1920x1080 in 7 slices") << 1920 << 1080 << 7;
+}
+
+void TestQVideoEncoder::slicedConversionMatchesWholeConversion()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, threads);
+
+    InspectedEncoder encoder;
+    QVERIFY(encoder.createFile(dir.filePath(fileNameFor("sliced", ".mp4")), unsigned(width),
+                               unsigned(height), 0, 1, 25));
+    const QImage image = busyImage(width, height, 11);
+    const QByteArray whole = encoder.convertedPlanes(image, 1);
+    QCOMPARE(whole.size(), width * height * 3 / 2);
+    const QByteArray sliced = encoder.convertedPlanes(image, threads);
+    QVERIFY2(sliced == whole, "slices convert the picture differently");
+    // The context for one thread is made again after the sliced one.
+    QVERIFY(encoder.convertedPlanes(image, 1) == whole);
+    QVERIFY(encoder.close());
+}
+
+void TestQVideoEncoder::imageMayChangeOnceHandedOver_data()
+{
+    QTest::addColumn<bool>("view");
+    QTest::addColumn<int>("margin");
+
+    QTest::newRow("an image of its own") << false << 0;
+    QTest::newRow("an image over memory the caller reuses") << true << 0;
+    QTest::newRow("the middle of a larger picture") << true << 24;
+}
+
+// The canvas draws its next frame into the same memory as soon as it has
+// handed one over: the film holds each frame as it was when handed over.
+void TestQVideoEncoder::imageMayChangeOnceHandedOver()
+{
+    QFETCH(bool, view);
+    QFETCH(int, margin);
+
+    const int width = 320;
+    const int height = 240;
+    const QList<QColor> colours = {Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::magenta,
+                                   Qt::cyan, Qt::white, Qt::black};
+    QImage canvas(width + 2 * margin, height + 2 * margin, QImage::Format_RGB32);
+    QImage own(width, height, QImage::Format_RGB32);
+
+    const QString file = dir.filePath(fileNameFor("reused", ".mp4"));
+    QVideoEncoder encoder;
+    QVERIFY(encoder.createFile(file, width, height, 0, 1, 25));
+    expectFrameLogs(1, colours.size());
+    for (const QColor &colour : colours) {
+        canvas.fill(colour);
+        own.fill(colour);
+        const QImage frame = view ? QImage(canvas.constScanLine(margin) + margin * 4, width,
+                                           height, canvas.bytesPerLine(), QImage::Format_RGB32)
+                                  : own;
+        QVERIFY(encoder.encodeImage(frame) >= 0);
+    }
+    canvas.fill(Qt::gray);
+    own.fill(Qt::gray);
+    QVERIFY(encoder.close());
+
+    const QList<QColor> centres = decodedCentres(file, width, height);
+    QCOMPARE(centres.size(), colours.size());
+    for (int k = 0; k < colours.size(); ++k)
+        QVERIFY2(closeTo(centres[k], colours[k]), qPrintable(QString("frame %1").arg(k)));
+}
+
+void TestQVideoEncoder::failedWriteIsReported()
+{
+    const QString file = dir.filePath("full-disk.mp4");
+    QVideoEncoder encoder;
+    int refused = 0;
+    bool closed = true;
+    {
+        // Frames of noise are large: the film soon outgrows the limit.
+        FileSizeLimit limit(100 * 1024);
+        QVERIFY(limit.isSet());
+        QVERIFY(encoder.createFile(file, 640, 480, 0, 1, 25));
+        QuietDebug quiet;
+        for (int k = 0; k < 40; ++k) {
+            if (encoder.encodeImage(busyImage(640, 480, quint32(k))) < 0)
+                ++refused;
+        }
+        closed = encoder.close();
+    }
+    QVERIFY2(refused > 0, "a frame that could not be written goes unreported");
+    QCOMPARE(closed, false);
+    QVERIFY(!encoder.isOk());
 }
 
 QTEST_MAIN(TestQVideoEncoder)
