@@ -184,8 +184,8 @@ Nesting measureNesting(const Text& text)
 // the bytes. Plain ASCII bytes read as the same characters where the reader
 // cannot take an encoding of its own from them: it guesses one from the
 // first four bytes (a null among them means UTF-16 or UTF-32 to it, fewer
-// than four leave it waiting), and an XML declaration may name one. A null
-// character anywhere also ends a text otherwise than bytes.
+// than four leave it waiting), and an XML declaration may name one. It also
+// ends a text at a null character, but not bytes.
 bool readsAsAscii(const QByteArray& ascii)
 {
     if (ascii.size() < 4 || std::memchr(ascii.constData(), '\0', size_t(ascii.size())))
@@ -332,7 +332,7 @@ void BaseItem::parseSVG()
 BaseItem::CheckedSvg BaseItem::readCheckedSvg(const QString& path)
 {
     CheckedSvg document;
-    QString text;
+    QString text; // left null for plain ASCII: its bytes are its text
     document.utf8 = readDocument(path, &text);
     document.check = text.isNull() ? checkNesting(document.utf8) : measureNesting(text);
     return document;
