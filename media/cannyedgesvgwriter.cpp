@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <QTextStream>
+#include <QtConcurrent>
 
 #include <cstdlib>
 
@@ -41,16 +42,28 @@ void appendPoint(QString& path, char command, int x, int y)
     path += QLatin1String(text, int(p - text));
 }
 
-QByteArray pngBase64(const QImage& source)
+// The sketch's name in the working folder, taken when the sketch is written.
+QString newSketchPath()
+{
+    return TEMP_WORK_PATH + Utils::getSecondsName("element-", ".svg");
+}
+
+} // namespace
+
+CannyEdgeSVGWriter::Picture CannyEdgeSVGWriter::embed(const QImage& source)
 {
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     source.save(&buffer, "PNG", -1);
-    return png.toBase64();
+    return {source.width(), source.height(), png.toBase64()};
 }
 
-} // namespace
+CannyEdgeSVGWriter::Picture CannyEdgeSVGWriter::embedFile(const QString& sourcePath)
+{
+    // Read as an image, not a pixmap, so that this may run on a worker thread.
+    return embed(QImageReader(sourcePath).read());
+}
 
 CannyEdgeSVGWriter::CannyEdgeSVGWriter()
     : background(QColor(255, 255, 255, 255).rgba())
@@ -61,26 +74,55 @@ CannyEdgeSVGWriter::~CannyEdgeSVGWriter() = default;
 
 bool CannyEdgeSVGWriter::save(QImage source, QImage edges, QString file)
 {
+    // The picture is made on the pool while this thread traces. A waiting
+    // thread runs a task that has not started yet itself, so this also holds
+    // on a worker thread and when the pool is busy.
+    const QFuture<Picture> picture = QtConcurrent::run(&CannyEdgeSVGWriter::embed, source);
+    traceFromEmpty(edges);
+    return write(picture.result(), file);
+}
+
+bool CannyEdgeSVGWriter::save(const Picture& source, QImage edges, QString file)
+{
+    traceFromEmpty(edges);
+    return write(source, file);
+}
+
+QString CannyEdgeSVGWriter::writeSketch(const QString& sourcePath, const QImage& edges)
+{
+    const QString file = newSketchPath();
+    // Read and made on the pool while this thread traces.
+    const QFuture<Picture> source = QtConcurrent::run(&CannyEdgeSVGWriter::embedFile, sourcePath);
+    CannyEdgeSVGWriter writer;
+    writer.traceFromEmpty(edges);
+    return writer.writeSketchFile(source.result(), file);
+}
+
+QString CannyEdgeSVGWriter::writeSketch(const Picture& source, const QImage& edges)
+{
+    const QString file = newSketchPath();
+    CannyEdgeSVGWriter writer;
+    writer.traceFromEmpty(edges);
+    return writer.writeSketchFile(source, file);
+}
+
+QString CannyEdgeSVGWriter::writeSketchFile(const Picture& source, const QString& file) const
+{
+    if (!write(source, file)) {
+        qWarning() << "Cannot write the sketch" << file;
+        return QString();
+    }
+    return file;
+}
+
+void CannyEdgeSVGWriter::traceFromEmpty(const QImage& edges)
+{
     currentPath.clear();
     allPaths.clear();
     pointCount = 0;
     if (!edges.isNull())
         trace(edges);
     image = QImage();
-    return write(source, file);
-}
-
-QString CannyEdgeSVGWriter::writeSketch(const QString& sourcePath, const QImage& edges)
-{
-    const QString file = TEMP_WORK_PATH + Utils::getSecondsName("element-", ".svg");
-    // Read as an image, not a pixmap, so that this may run on a worker thread.
-    const QImage source = QImageReader(sourcePath).read();
-    CannyEdgeSVGWriter writer;
-    if (!writer.save(source, edges, file)) {
-        qWarning() << "Cannot write the sketch" << file;
-        return QString();
-    }
-    return file;
 }
 
 void CannyEdgeSVGWriter::trace(const QImage& edges)
@@ -166,14 +208,13 @@ void CannyEdgeSVGWriter::consume(int x, int y)
     reinterpret_cast<QRgb*>(image.scanLine(y))[x] = background;
 }
 
-bool CannyEdgeSVGWriter::write(const QImage& source, const QString& file) const
+bool CannyEdgeSVGWriter::write(const Picture& source, const QString& file) const
 {
-    const QByteArray picture = pngBase64(source);
     QFile out(file);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    const QString w = QString::number(source.width());
-    const QString h = QString::number(source.height());
+    const QString w = QString::number(source.width);
+    const QString h = QString::number(source.height);
     QTextStream stream(&out);
     stream << "<svg version=\"1.1\" baseProfile=\"tiny\" id=\"Layer_1\" x=\"0px\" y=\"0px\""
            << " width=\"" << w << "px\" height=\"" << h << "px\""
@@ -186,7 +227,7 @@ bool CannyEdgeSVGWriter::write(const QImage& source, const QString& file) const
            << "\" xlink:href=\"data:image/png;base64,"
            // As Latin-1 text: a byte array would go through a much slower
            // UTF-8 decoding, megabytes of it for a photograph.
-           << QLatin1String(picture) << "\"/>"
+           << QLatin1String(source.pngBase64) << "\"/>"
            << "</svg>" << Qt::endl;
     return stream.status() == QTextStream::Ok && out.error() == QFileDevice::NoError;
 }

@@ -10,9 +10,11 @@
 #include <QPainterPath>
 #include <QPolygon>
 #include <QSvgRenderer>
+#include <QtConcurrent>
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -104,6 +106,11 @@ void BaseItem::update(bool withImage)
 
 void BaseItem::updateImage()
 {
+    renderPicture(nullptr);
+}
+
+void BaseItem::renderPicture(QSvgRenderer* vector)
+{
     double d = diagonal(naturalWidth, naturalHeight);
     if (!(d > 0))
         d = 1.0;
@@ -114,10 +121,10 @@ void BaseItem::updateImage()
         picture = QPixmap();
         return;
     }
-    picture = renderMedia();
+    picture = renderMedia(vector);
 }
 
-QPixmap BaseItem::renderMedia() const
+QPixmap BaseItem::renderMedia(QSvgRenderer* vector) const
 {
     const double sw = naturalWidth * scale;
     const double sh = naturalHeight * scale;
@@ -142,7 +149,7 @@ QPixmap BaseItem::renderMedia() const
     {
         QPainter painter(&upright);
         painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-        drawMedia(painter, target);
+        drawMedia(painter, target, vector);
     }
 
     // Turning by nothing would copy every pixel as it is: the largest
@@ -162,11 +169,15 @@ QPixmap BaseItem::renderMedia() const
     return turned;
 }
 
-void BaseItem::drawMedia(QPainter& painter, const QRectF& target) const
+void BaseItem::drawMedia(QPainter& painter, const QRectF& target, QSvgRenderer* vector) const
 {
     // The vector renderer shows everything in the file, pictures embedded in a
     // sketch included.
-    if (svgpath.endsWith(".svg")) {
+    if (isVectorMedia()) {
+        if (vector) {
+            vector->render(&painter, target);
+            return;
+        }
         QSvgRenderer renderer(mediaPath());
         renderer.render(&painter, target);
         return;
@@ -190,10 +201,26 @@ QPixmap BaseItem::boundedPicture(const QString& path)
 
 void BaseItem::loadPicture()
 {
-    const QSize size = svgpath.isEmpty() ? QSize() : QImageReader(mediaPath()).size();
+    // A file that the picture loader reads as SVG is parsed once, for its
+    // size and its picture: a sketch embeds a photograph, decoded on every
+    // parse. For such a file the loader's size is the renderer's.
+    QSvgRenderer vector;
+    const bool parsed = isVectorMedia() && QImageReader(mediaPath()).format() == "svg"
+                        && vector.load(mediaPath());
+    const QSize size = parsed ? vector.defaultSize() : mediaSize();
     naturalWidth = qMax(0, size.width());
     naturalHeight = qMax(0, size.height());
-    updateImage();
+    renderPicture(parsed ? &vector : nullptr);
+}
+
+QSize BaseItem::mediaSize() const
+{
+    return svgpath.isEmpty() ? QSize() : QImageReader(mediaPath()).size();
+}
+
+bool BaseItem::isVectorMedia() const
+{
+    return svgpath.endsWith(".svg");
 }
 
 QString BaseItem::mediaPath() const
@@ -385,8 +412,7 @@ void BaseItem::loadReadMedia()
 {
     keepReadResizeInRange();
     // The picture at the stored resize and rotation; the stored size stays.
-    loadPicture();
-    parseSVG();
+    loadPictureAndStrokes();
     update(false);
 }
 
@@ -395,12 +421,25 @@ void BaseItem::loadImage(QString file)
     // A name of its own: the copy never replaces another item's media.
     svgpath = Utils::getSecondsName("element-", ".svg");
     QFile::copy(file, mediaPath());
-    loadPicture();
+    loadPictureAndStrokes();
     if (itemType == ITEM_VIDEO)
         videoFrame = boundedPicture(mediaPath());
     width = int(naturalWidth);
     height = int(naturalHeight);
-    parseSVG();
+}
+
+void BaseItem::loadPictureAndStrokes()
+{
+    // Most of the strokes' time goes into checking the text before it is
+    // parsed, and the picture takes longer still: the check runs beside it.
+    const QFuture<CheckedSvg> checked = QtConcurrent::run(&BaseItem::readCheckedSvg, mediaPath());
+    loadPicture();
+    // Waited for in any case: no reading of this item's file goes on after
+    // its load has returned.
+    CheckedSvg svg = checked.result();
+    // As parseSVG: no strokes for media that could not be loaded.
+    if (!picture.isNull())
+        parseCheckedSvg(std::move(svg));
 }
 
 void BaseItem::loadVideoFrame(QString file, QString extension)

@@ -4,6 +4,7 @@
 #include "itemproperties.h"
 
 #include <QColor>
+#include <QByteArray>
 #include <QDomNode>
 #include <QList>
 #include <QObject>
@@ -16,6 +17,7 @@
 
 class PathItem;
 class QPainter;
+class QSvgRenderer;
 
 namespace rapidxml_ns { template<class Ch> class xml_node; }
 
@@ -61,6 +63,17 @@ public:
     void loadVideoFrame(QString file, QString extension);
     void parseSVG();
     void loadSvg(const rapidxml_ns::xml_node<char>* svg);
+
+    // An SVG file as the XML parser takes it, with the verdict of the checks
+    // made before it parses (nesting depth, well-formedness, a document type
+    // both readers end alike). Work on text alone: it may run on a worker
+    // thread while the picture is drawn.
+    struct CheckedSvg
+    {
+        enum Check { Fine, TooDeep, Malformed, DoctypeMisread };
+        QByteArray utf8;
+        Check check = Malformed;
+    };
 
     // The longest side of a rendered picture; a larger item is rendered at
     // this size and drawn scaled to its full size.
@@ -120,15 +133,28 @@ protected:
     static QString elementText(const QDomNode& element);
 
 private:
-    QPixmap renderMedia() const;
-    void drawMedia(QPainter& painter, const QRectF& target) const;
+    // updateImage with the file already parsed by the vector renderer, or
+    // nullptr to parse it when it is a vector picture.
+    void renderPicture(QSvgRenderer* vector);
+    QPixmap renderMedia(QSvgRenderer* vector) const;
+    void drawMedia(QPainter& painter, const QRectF& target, QSvgRenderer* vector) const;
     // The file's picture at its own size, or scaled down to the bound.
     static QPixmap boundedPicture(const QString& path);
     // The media's own size, read without drawing it (a file may declare tens
     // of thousands of pixels), then the picture rendered from it; 0 x 0 and
     // no picture for a file that is no picture.
     void loadPicture();
+    // The picture loader's size of the media file; invalid when it reads none.
+    QSize mediaSize() const;
+    // Drawn by the vector renderer rather than read as a bitmap.
+    bool isVectorMedia() const;
     QString mediaPath() const;
+    static CheckedSvg readCheckedSvg(const QString& path);
+    // The strokes of a checked file, or the error line for one that failed.
+    void parseCheckedSvg(CheckedSvg checked);
+    // The picture, and the strokes when it loaded; the file is checked on
+    // the pool meanwhile.
+    void loadPictureAndStrokes();
 };
 
 #endif // BASEITEM_H

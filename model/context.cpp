@@ -8,6 +8,7 @@
 #include "pathitem.h"
 #include "utils.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QTextStream>
 #include <QXmlStreamReader>
@@ -20,6 +21,7 @@
 #include <svgpp/svgpp.hpp>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -63,22 +65,54 @@ constexpr int kMaxNesting = 256;
 // the parser take comments, text or a literal for elements that the depth
 // was never measured on. Such a file is not read at all.
 
-enum class Nesting { Fine, TooDeep, Malformed, DoctypeMisread };
+using Nesting = BaseItem::CheckedSvg::Check;
 
 bool isXmlSpace(QChar c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-// Where the parser's rules end the document type declaration of the prolog,
-// or -1 when it finds none before the root element. The parser stops at the
-// first null character as at the end of the text.
-int parserDoctypeEnd(const QString& text)
+// The text as the parser reads it: decoded, or plain ASCII bytes taken as
+// Latin-1 (the same characters). A character past the end is null, as the
+// parser stops at the first null character as at the end of the text.
+QChar charAt(const QString& text, int k)
 {
-    const int n = text.size();
-    const auto at = [&](int k) { return k < n ? text.at(k) : QChar(); };
+    return k < text.size() ? text.at(k) : QChar();
+}
+
+QChar charAt(const QByteArray& text, int k)
+{
+    return k < text.size() ? QChar(uchar(text.at(k))) : QChar();
+}
+
+bool standsAt(const QString& text, int k, const char* word)
+{
+    return text.midRef(k, int(qstrlen(word))) == QLatin1String(word);
+}
+
+bool standsAt(const QByteArray& text, int k, const char* word)
+{
+    return qstrncmp(text.constData() + qMin(k, text.size()), word, qstrlen(word)) == 0;
+}
+
+int indexOf(const QString& text, const char* word, int from)
+{
+    return text.indexOf(QLatin1String(word), from);
+}
+
+int indexOf(const QByteArray& text, const char* word, int from)
+{
+    return text.indexOf(word, from);
+}
+
+// Where the parser's rules end the document type declaration of the prolog,
+// or -1 when it finds none before the root element.
+template <typename Text>
+int parserDoctypeEnd(const Text& text)
+{
+    const auto at = [&](int k) { return charAt(text, k); };
     const auto after = [&](const char* end, int from) {
-        const int found = text.indexOf(QLatin1String(end), from);
+        const int found = indexOf(text, end, from);
         return found < 0 ? -1 : found + int(qstrlen(end));
     };
     int i = at(0) == QChar(0xFEFF) ? 1 : 0; // the parser passes over a byte order mark
@@ -92,11 +126,11 @@ int parserDoctypeEnd(const QString& text)
             i = after("?>", i + 1);
         } else if (at(i) != '!') {
             return -1; // the root element
-        } else if (text.midRef(i, 3) == QLatin1String("!--")) {
+        } else if (standsAt(text, i, "!--")) {
             i = after("-->", i + 3);
-        } else if (text.midRef(i, 8) == QLatin1String("![CDATA[")) {
+        } else if (standsAt(text, i, "![CDATA[")) {
             i = after("]]>", i + 8);
-        } else if (text.midRef(i, 8) == QLatin1String("!DOCTYPE") && isXmlSpace(at(i + 8))) {
+        } else if (standsAt(text, i, "!DOCTYPE") && isXmlSpace(at(i + 8))) {
             for (i += 9; at(i) != '>'; ++i) {
                 if (at(i).isNull())
                     return -1;
@@ -117,7 +151,8 @@ int parserDoctypeEnd(const QString& text)
     return -1;
 }
 
-Nesting checkNesting(const QString& text)
+template <typename Text>
+Nesting measureNesting(const Text& text)
 {
     QXmlStreamReader reader(text);
     reader.setNamespaceProcessing(false);
@@ -144,6 +179,30 @@ Nesting checkNesting(const QString& text)
     return parserDoctypeEnd(text) == doctypeEnd ? Nesting::Fine : Nesting::DoctypeMisread;
 }
 
+// Qt's reader takes a text as if it were UTF-8 bytes in a known encoding:
+// it encodes the text and decodes it again, three times the work of reading
+// the bytes. Plain ASCII bytes read as the same characters where the reader
+// cannot take an encoding of its own from them: it guesses one from the
+// first four bytes (a null among them means UTF-16 or UTF-32 to it, fewer
+// than four leave it waiting), and an XML declaration may name one. It also
+// ends a text at a null character, but not bytes.
+bool readsAsAscii(const QByteArray& ascii)
+{
+    if (ascii.size() < 4 || std::memchr(ascii.constData(), '\0', size_t(ascii.size())))
+        return false;
+    for (int i = ascii.indexOf("<?"); i >= 0; i = ascii.indexOf("<?", i + 2)) {
+        if (qstrnicmp(ascii.constData() + i + 2, "xml", 3) == 0)
+            return false;
+    }
+    return true;
+}
+
+Nesting checkNesting(const QByteArray& ascii)
+{
+    return readsAsAscii(ascii) ? measureNesting(ascii)
+                               : measureNesting(QString::fromLatin1(ascii.constData(), ascii.size()));
+}
+
 void printError(const std::string& line)
 {
     std::fputs(line.c_str(), stderr);
@@ -160,14 +219,46 @@ void reportReaderError(const svgpp::exception_base& error)
     printError(line + "\n");
 }
 
-QString readText(const QString& path)
+// Nothing that reading as UTF-8 text would change: no carriage return, which
+// text mode drops, and no byte outside ASCII.
+bool isPlainText(const QByteArray& bytes)
+{
+    if (std::memchr(bytes.constData(), '\r', size_t(bytes.size())))
+        return false;
+    // Eight bytes at a time: a sketch holds megabytes.
+    const char* data = bytes.constData();
+    const size_t size = size_t(bytes.size());
+    quint64 any = 0;
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        quint64 word;
+        std::memcpy(&word, data + i, 8);
+        any |= word;
+    }
+    for (; i < size; ++i)
+        any |= uchar(data[i]);
+    return (any & 0x8080808080808080ULL) == 0;
+}
+
+// The file as the parser reads it: text mode, decoded as UTF-8 (or as a byte
+// order mark says) and encoded as UTF-8 again; text is the same decoded.
+// Most files, sketches with their megabytes of Base64 above all, are plain
+// ASCII: for them the bytes on disk already are that text, and text is left
+// null.
+QByteArray readDocument(const QString& path, QString* text)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return QString();
-    QTextStream in(&file);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QByteArray bytes = file.readAll();
+    if (isPlainText(bytes))
+        return bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly | QIODevice::Text);
+    QTextStream in(&buffer);
     in.setCodec("UTF-8");
-    return in.readAll();
+    *text = in.readAll();
+    return text->toUtf8();
 }
 
 } // namespace
@@ -235,8 +326,21 @@ void BaseItem::parseSVG()
     // nothing rather than lines over an empty place.
     if (picture.isNull())
         return;
-    const QString text = readText(TEMP_WORK_PATH + svgpath);
-    switch (checkNesting(text)) {
+    parseCheckedSvg(readCheckedSvg(mediaPath()));
+}
+
+BaseItem::CheckedSvg BaseItem::readCheckedSvg(const QString& path)
+{
+    CheckedSvg document;
+    QString text; // left null for plain ASCII: its bytes are its text
+    document.utf8 = readDocument(path, &text);
+    document.check = text.isNull() ? checkNesting(document.utf8) : measureNesting(text);
+    return document;
+}
+
+void BaseItem::parseCheckedSvg(CheckedSvg checked)
+{
+    switch (checked.check) {
     case Nesting::TooDeep:
         printError("Error reading SVG: elements nested deeper than "
                    + std::to_string(kMaxNesting) + " levels\n");
@@ -251,10 +355,9 @@ void BaseItem::parseSVG()
         break;
     }
 
-    QByteArray utf8 = text.toUtf8(); // the parser writes into its text
     try {
         rapidxml_ns::xml_document<char> document;
-        document.parse<rapidxml_ns::parse_default>(utf8.data());
+        document.parse<rapidxml_ns::parse_default>(checked.utf8.data()); // writes into its text
         const XmlNode* first = document.first_node();
         if (!first)
             return;

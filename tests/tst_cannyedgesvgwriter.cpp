@@ -8,11 +8,13 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QtConcurrent>
 #include <QtTest>
 
 #include <memory>
@@ -191,6 +193,59 @@ private slots:
         QVERIFY(!base64.isEmpty());
         QVERIFY(QRegularExpression("^[A-Za-z0-9+/]+={0,2}$").match(QString(base64)).hasMatch());
         QVERIFY(samePixels(QImage::fromData(QByteArray::fromBase64(base64), "PNG"), source));
+    }
+
+    // However the source picture reaches the writer, given or read from its
+    // file, at once or embedded ahead on another thread, the file is the
+    // same: the picture is its PNG at the default settings.
+    void sameFileHoweverThePictureComes_data()
+    {
+        QTest::addColumn<int>("way");
+        QTest::newRow("source picture given") << 0;
+        QTest::newRow("source picture embedded ahead") << 1;
+        QTest::newRow("picture file read while the edges are traced") << 2;
+        QTest::newRow("picture file embedded ahead on the pool") << 3;
+    }
+
+    void sameFileHoweverThePictureComes()
+    {
+        QFETCH(int, way);
+        const QSize size(160, 90);
+        const QString sourceFile = scratch.filePath("embedded.png");
+        QVERIFY(sourcePicture(size).save(sourceFile));
+        const QImage source = QImageReader(sourceFile).read();
+        const QImage edges = edgePicture(size, row(2, 40, 5) + column(50, 10, 80));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(source.save(&buffer, "PNG"));
+        const QByteArray expected =
+            "<svg version=\"1.1\" baseProfile=\"tiny\" id=\"Layer_1\" x=\"0px\" y=\"0px\" "
+            "width=\"160px\" height=\"90px\" viewBox=\"0 0 160 90\" "
+            "xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\"> "
+            "<path fill=\"none\" stroke=\"#000000\" stroke-opacity=\"1\" stroke-width=\"1\" d=\""
+            + ("M2 5 L2 5 " + lineTo({2, 5}, {40, 5}) + "M50 10 L50 10 " + lineTo({50, 10}, {50, 80}))
+                  .toLatin1()
+            + "\"/>\n<image width=\"160\" height=\"90\" xlink:href=\"data:image/png;base64,"
+            + png.toBase64() + "\"/></svg>\n";
+
+        QString file = newPath();
+        switch (way) {
+        case 0:
+            QVERIFY(CannyEdgeSVGWriter().save(source, edges, file));
+            break;
+        case 1:
+            QVERIFY(CannyEdgeSVGWriter().save(CannyEdgeSVGWriter::embed(source), edges, file));
+            break;
+        case 2:
+            file = CannyEdgeSVGWriter::writeSketch(sourceFile, edges);
+            break;
+        default:
+            file = CannyEdgeSVGWriter::writeSketch(
+                QtConcurrent::run(&CannyEdgeSVGWriter::embedFile, sourceFile).result(), edges);
+            break;
+        }
+        QCOMPARE(TestFiles::readAll(file), expected);
     }
 
     // What the program makes of its own file: strokes from the path, and the

@@ -1,7 +1,10 @@
+#include "cannyedgesvgwriter.h"
+#include "edgepass.h"
 #include "fakeprompts.h"
 #include "imageitem.h"
 #include "imageloader.h"
 #include "pathitem.h"
+#include "pictures.h"
 #include "projectsettings.h"
 #include "testfiles.h"
 #include "utils.h"
@@ -305,6 +308,34 @@ private slots:
                                  .toLatin1()));
     }
 
+    // The picture that the sketch embeds is made while the preview shows; the
+    // file is the one that tracing the working copy at "Add" would write, for
+    // the last choice only.
+    void sketchEmbedsTheLastChoice()
+    {
+        const QString first = writePicture("first.jpg", photograph(QSize(1600, 1200)), "JPEG");
+        const QString second = writePicture("second.png", photograph(QSize(600, 1200)), "PNG");
+        Session s;
+        ImageLoader& w = s.w;
+        s.browse(first);
+        const QStringList before = workingFiles();
+        s.browse(second);
+        const QStringList copies = newFiles(before);
+        QCOMPARE(copies.size(), 1);
+        const QString workingCopy = TEMP_WORK_PATH + copies[0];
+
+        QSignalSpy added(&w, &ImageLoader::addImageToProject);
+        button(w, "addButton")->click();
+        const std::unique_ptr<ImageItem> item = takeItem(added);
+        QVERIFY(item);
+        QCOMPARE(QSize(item->width, item->height), QSize(240, 480));
+
+        const QString direct = scratch.filePath("direct.svg");
+        QVERIFY(CannyEdgeSVGWriter().save(QImageReader(workingCopy).read(),
+                                          EdgePass().run(workingCopy), direct));
+        QCOMPARE(TestFiles::readAll(TEMP_WORK_PATH + item->svgpath), TestFiles::readAll(direct));
+    }
+
     void svgIsImportedUnchanged()
     {
         const QByteArray drawing =
@@ -346,13 +377,8 @@ private slots:
         QTest::newRow("not a picture") << "notes.jpg" << QByteArray("no picture in here");
         QTest::newRow("empty file") << "empty.png" << QByteArray("");
         QTest::newRow("missing file") << "missing.png" << QByteArray();
-        QImage sliver(1, 1000, QImage::Format_RGB32);
-        sliver.fill(Qt::red);
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        sliver.save(&buffer, "PNG");
-        QTest::newRow("a sliver that scales to no width") << "sliver.png" << png;
+        QTest::newRow("a sliver that scales to no width")
+            << "sliver.png" << TestPictures::pngBytes(Qt::red, QSize(1, 1000));
     }
 
     void unreadableBitmapDisablesAdd()

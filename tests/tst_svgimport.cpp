@@ -1,13 +1,16 @@
 #include "baseitem.h"
 #include "pathitem.h"
+#include "pictures.h"
 #include "stderrcapture.h"
+#include "testfiles.h"
 #include "utils.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -65,13 +68,7 @@ private:
 
     static QByteArray redPng()
     {
-        QImage image(4, 4, QImage::Format_RGB32);
-        image.fill(Qt::red);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return bytes.toBase64();
+        return TestPictures::pngBytes(Qt::red, QSize(4, 4)).toBase64();
     }
 
 private slots:
@@ -322,6 +319,123 @@ private slots:
         const QByteArray written = stderrCapture.text();
         QCOMPARE(item.paths.size(), strokeCount);
         QCOMPARE(QString::fromUtf8(written), errorLine.isEmpty() ? QString() : errorLine + "\n");
+    }
+
+    // Files are read as UTF-8 text; most come as plain ASCII, which reads as
+    // it stands, and the others must read as before.
+    void textFormsOfTheFile_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("expected");
+
+        const QByteArray line = svg("<line x2='4'/>").toUtf8();
+        const QString fourLong = "M 0 0, L 4 0";
+        QTest::newRow("CR LF line ends")
+            << svg("\r\n<path d='M 0 0\r\nL 5 5'/>\r\n").toUtf8() << "M 0 0, L 5 5";
+        QTest::newRow("a lone carriage return is dropped, even inside a name")
+            << svg("<li\rne x2='3'/>").toUtf8() << "M 0 0, L 3 0";
+        QTest::newRow("UTF-8 beyond ASCII")
+            << svg(QString::fromUtf8("<title>caf\xc3\xa9 \xe2\x98\x95</title><line x2='4'/>"))
+                   .toUtf8()
+            << fourLong;
+        QTest::newRow("UTF-8 byte order mark") << "\xef\xbb\xbf" + line << fourLong;
+        QByteArray utf16("\xff\xfe");
+        for (const QChar c : svg("<line x2='4'/>"))
+            utf16 += char(c.unicode()) + QByteArray(1, '\0');
+        QTest::newRow("UTF-16 with a byte order mark") << utf16 << fourLong;
+        QTest::newRow("bytes that are no UTF-8 in a title")
+            << svg("<title>caf\xe9</title><line x2='4'/>").toLatin1() << fourLong;
+        // The text is UTF-8 whatever a declaration says, as it always was.
+        QTest::newRow("ASCII declared as UTF-16")
+            << "<?xml version='1.0' encoding='UTF-16'?>" + line << fourLong;
+        QTest::newRow("a null character after the root: not well-formed")
+            << line + QByteArray(1, '\0') + "garbage" << "";
+    }
+
+    void textFormsOfTheFile()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, expected);
+        const QString name = Utils::getSecondsName("element-", ".svg");
+        QVERIFY(!TestFiles::writeBytes(TEMP_WORK_PATH + name, bytes).isEmpty());
+        BaseItem item;
+        item.svgpath = name;
+        item.picture = QPixmap(1, 1);
+        FdCapture stderrCapture;
+        item.parseSVG();
+        QCOMPARE(stderrCapture.text(), QByteArray());
+        QCOMPARE(strokesText(item.paths), expected);
+    }
+
+    // The size of an item is the picture loader's, also where the vector
+    // renderer, which draws the picture, reads the file otherwise.
+    void sizeIsThePictureLoaders_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("picture");
+
+        const QByteArray red = "<rect width='100%' height='100%' fill='#ff0000'/>";
+        const auto document = [&](const QByteArray& attributes) {
+            return "<svg xmlns='http://www.w3.org/2000/svg' " + attributes + ">" + red + "</svg>";
+        };
+        QTest::newRow("a view box other than the size: the size")
+            << document("width='100' height='80' viewBox='0 0 50 40'") << QSize(100, 80)
+            << "red";
+        QTest::newRow("a size in parts of a pixel: cut") << document("width='10.7' height='20.9'")
+                                                          << QSize(10, 20) << "red";
+        QTest::newRow("a view box alone") << document("viewBox='0 0 50.7 40.2'") << QSize(51, 40)
+                                          << "red";
+        QTest::newRow("text after the root: a size, and nothing drawn")
+            << document("width='30' height='20'") + "trailing" << QSize(30, 20) << "transparent";
+        QByteArray zipped;
+        {
+            const QString plain = writeFile(document("width='30' height='20'"));
+            const QString gz = scratch.filePath("zipped.svg.gz");
+            QProcess gzip;
+            gzip.setStandardOutputFile(gz);
+            gzip.start("gzip", {"-c", "-n", plain});
+            QVERIFY(gzip.waitForFinished());
+            zipped = TestFiles::readAll(gz);
+        }
+        QTest::newRow("compressed SVG under an .svg name: a size, and nothing drawn")
+            << zipped << QSize(30, 20) << "transparent";
+        QTest::newRow("another document type first: no size, though it could be drawn")
+            << "<!DOCTYPE html>" + document("width='30' height='20'") << QSize(0, 0) << "none";
+        QTest::newRow("another document type first, strokes the reader rejects: no message")
+            << QByteArray("<!DOCTYPE html><svg xmlns='http://www.w3.org/2000/svg' width='30' "
+                          "height='20'><line x2='4'/><rect width='-1' height='2'/></svg>")
+            << QSize(0, 0) << "none";
+        QTest::newRow("a PNG under an .svg name: its size, and nothing drawn")
+            << TestPictures::pngBytes(Qt::red, QSize(7, 5)) << QSize(7, 5) << "transparent";
+    }
+
+    void sizeIsThePictureLoaders()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QSize, size);
+        QFETCH(QString, picture);
+        const QString file =
+            TestFiles::writeBytes(scratch.filePath(QString("sized-%1.svg").arg(++fileCount)), bytes);
+        QVERIFY(!file.isEmpty());
+        QCOMPARE(QImageReader(file).size().expandedTo(QSize(0, 0)), size);
+
+        BaseItem item;
+        FdCapture stderrCapture;
+        item.loadImage(file);
+        const QByteArray written = stderrCapture.text();
+        QCOMPARE(QSize(item.width, item.height), size);
+        QCOMPARE(QSizeF(item.naturalWidth, item.naturalHeight), QSizeF(size));
+        if (picture == "none") {
+            // Nothing is drawn, strokes included, and the reader says nothing.
+            QVERIFY(item.picture.isNull());
+            QVERIFY(item.paths.isEmpty());
+            QCOMPARE(written, QByteArray());
+            return;
+        }
+        const QImage shown = item.picture.toImage();
+        const QColor centre = shown.pixelColor(shown.width() / 2, shown.height() / 2);
+        QCOMPARE(centre, picture == "red" ? QColor(Qt::red) : QColor(Qt::transparent));
     }
 
     void noStrokesWithoutAPicture()

@@ -14,6 +14,7 @@
 #include <QIcon>
 #include <QStandardPaths>
 #include <QVBoxLayout>
+#include <QtConcurrent>
 
 #include <memory>
 
@@ -144,6 +145,8 @@ bool ImageLoader::takeBitmap(const QPixmap& picture)
         edgePass.clear();
         return false;
     }
+    embedding = QtConcurrent::run(&CannyEdgeSVGWriter::embedFile, tempFile);
+    embeddingSource = tempFile;
     OnUpdate();
     return !edgePass.result().isNull();
 }
@@ -173,13 +176,20 @@ void ImageLoader::OnAdd()
             qWarning() << "No traced picture to add";
             return;
         }
-        const QString sketch = CannyEdgeSVGWriter::writeSketch(tempFile, edges);
+        const QString sketch = CannyEdgeSVGWriter::writeSketch(embeddedWorkingCopy(), edges);
         if (sketch.isEmpty())
             return;
         item->loadImage(sketch);
     }
     emit addImageToProject(item.release());
     close();
+}
+
+CannyEdgeSVGWriter::Picture ImageLoader::embeddedWorkingCopy() const
+{
+    if (!embeddingSource.isEmpty() && embeddingSource == tempFile)
+        return embedding.result();
+    return CannyEdgeSVGWriter::embedFile(tempFile);
 }
 
 void ImageLoader::OnCancel()

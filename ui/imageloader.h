@@ -1,8 +1,10 @@
 #ifndef IMAGELOADER_H
 #define IMAGELOADER_H
 
+#include "cannyedgesvgwriter.h"
 #include "edgepass.h"
 
+#include <QFuture>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -56,6 +58,8 @@ private:
     void buildWindow();
     bool takeSvg(const QString& chosen);
     bool takeBitmap(const QPixmap& picture);
+    // The working copy as its sketch embeds it, made ahead when possible.
+    CannyEdgeSVGWriter::Picture embeddedWorkingCopy() const;
 
     QLineEdit pathEdit;
     QPushButton browseButton;
@@ -69,6 +73,10 @@ private:
 
     QString tempFile;
     EdgePass edgePass;
+    // The PNG that the sketch embeds takes longer than the rest of "Add": it
+    // is made on the pool from the moment the working copy is written.
+    QFuture<CannyEdgeSVGWriter::Picture> embedding;
+    QString embeddingSource;
 };
 
 #endif // IMAGELOADER_H

@@ -1,6 +1,8 @@
 #ifndef TEST_PICTURES_H
 #define TEST_PICTURES_H
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QColor>
 #include <QDir>
 #include <QFile>
@@ -33,6 +35,18 @@ inline bool writeBitmap(const QString& path, const QColor& colour = Qt::darkCyan
     QImage image(size, QImage::Format_RGB32);
     image.fill(colour);
     return image.save(path);
+}
+
+// The PNG file of a picture of one colour, as bytes.
+inline QByteArray pngBytes(const QColor& colour, const QSize& size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 // count SVG files named prefix + number + suffix.
