@@ -44,9 +44,7 @@ double detectorMs(const QPixmap& picture, bool normalized, int* edgePixels)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qInstallMessageHandler(BenchTools::quiet);
+    BenchTools::setUpQuietOffscreen();
     QApplication app(argc, argv);
     QTemporaryDir scratch;
     const QSize size(1920, 1080);

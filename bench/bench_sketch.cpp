@@ -148,11 +148,8 @@ void benchmark(QSize size, const QString& folder)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qInstallMessageHandler(BenchTools::quiet);
+    BenchTools::setUpQuietOffscreen();
     QApplication app(argc, argv);
-    QDir().mkpath(TEMP_WORK_PATH);
     QTemporaryDir scratch;
     std::printf("median of %d runs, %d threads, load average %s\n", kRuns,
                 QThread::idealThreadCount(), qPrintable(loadAverage()));

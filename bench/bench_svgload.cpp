@@ -73,11 +73,8 @@ double measure(const std::function<void()>& work)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qInstallMessageHandler(BenchTools::quiet);
+    BenchTools::setUpQuietOffscreen();
     QApplication app(argc, argv);
-    QDir().mkpath(TEMP_WORK_PATH);
 
     QTemporaryDir scratch;
     int commands = 0;

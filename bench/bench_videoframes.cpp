@@ -68,11 +68,9 @@ void measure(const QString& clip, double seconds, QSize canvas, int quality)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchTools::setUpQuietOffscreen();
     QApplication app(argc, argv);
-    qInstallMessageHandler(BenchTools::quiet);
     QTemporaryDir dir;
-    QDir().mkpath(TEMP_WORK_PATH);
     const double seconds = 4;
     const QString clip = dir.filePath("clip.mp4");
     if (!makeClip(clip, seconds)) {

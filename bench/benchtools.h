@@ -35,6 +35,15 @@ inline void quiet(QtMsgType type, const QMessageLogContext&, const QString& text
         std::fprintf(stderr, "%s\n", qPrintable(text));
 }
 
+// Before the application is made: offscreen unless a platform is asked for,
+// and debug lines dropped.
+inline void setUpQuietOffscreen()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(quiet);
+}
+
 } // namespace BenchTools
 
 #endif // BENCHTOOLS_H

@@ -222,7 +222,6 @@ private slots:
     {
         qRegisterMetaType<TextItem*>();
         Utils::clearTemp();
-        QDir().mkpath(TEMP_WORK_PATH);
         QVERIFY(QFontDatabase().families().contains("DejaVu Sans"));
     }
 

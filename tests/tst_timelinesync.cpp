@@ -115,7 +115,6 @@ private slots:
     {
         QVERIFY(scratch.isValid());
         qRegisterMetaType<BaseItem*>();
-        QDir().mkpath(TEMP_WORK_PATH);
         for (const QString& colour : kColours) {
             const QString path = scratch.filePath("block" + colour.mid(1) + ".svg");
             QVERIFY(writeFile(path, blockSvg(colour)));
