@@ -8,16 +8,19 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSaveFile>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 
 #include "devicestreambuf.h"
 
-#include <zipios++/zipfile.h>
-#include <zipios++/zipinputstream.h>
 #include <zipios++/zipoutputstream.h>
 
+#include <minizip/unzip.h>
+
+#include <algorithm>
 #include <iostream>
 #include <limits>
+#include <memory>
 #include <ostream>
 
 namespace {
@@ -334,22 +337,25 @@ void Utils::copyFolder(const QString& sourceFolder, const QString& destFolder,
 //
 // Everything here works with full paths: the current directory, which the
 // tools and libraries are found from and other threads may rely on, is never
-// changed.
+// changed. Archives are written with zipios++ and read with minizip, which
+// checks what zipios++ does not: every entry's size and CRC, and where its
+// data lies in the file.
 
 namespace {
 
 const qint64 kChunk = 1 << 16;
 
-// Empties the staging folder, then copies the listed files into it, each once.
-// False when a file the working folder holds could not be staged.
-bool stageFiles(const QList<QString>& files)
-{
-    const QString staging = Utils::stagingFolder();
-    QDir().mkpath(staging);
-    const QFileInfoList old = QDir(staging).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QFileInfo& info : old)
-        QFile::remove(info.absoluteFilePath());
+// Room kept free on the temp folder's disk when an archive unpacks: the
+// working files of the open project, and of an export, need it.
+const qint64 kUnpackMargin = qint64(100) << 20;
 
+// A 32-bit size field that says the size stands in a 64-bit field.
+const quint64 kZip64Marker = 0xffffffffu;
+
+// Copies the listed files into the staging folder, each once. False when a
+// file the working folder holds could not be staged.
+bool stageFiles(const QList<QString>& files, const QString& staging)
+{
     QStringList staged;
     for (const QString& name : files) {
         if (staged.contains(name))
@@ -390,7 +396,7 @@ bool writeEntry(zipios::ZipOutputStream& zip, const QFileInfo& info)
 
 // Writes the staging folder as an archive. The archive goes to a new file
 // beside the target and takes its name only once it is whole.
-bool writeZip(const QString& archivePath)
+bool writeZip(const QString& archivePath, const QString& staging)
 {
     QSaveFile out(archivePath);
     if (!out.open(QIODevice::WriteOnly)) {
@@ -403,7 +409,7 @@ bool writeZip(const QString& archivePath)
         std::ostream stream(&buffer);
         zipios::ZipOutputStream zip(stream);
         const QFileInfoList entries =
-            QDir(Utils::stagingFolder()).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
+            QDir(staging).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
         for (const QFileInfo& info : entries) {
             if (!writeEntry(zip, info)) {
                 std::cerr << "Cannot write the archive " << archivePath.toStdString() << ": "
@@ -425,68 +431,228 @@ bool writeZip(const QString& archivePath)
     return true;
 }
 
-// Writes one entry into the working folder. False when it could not be read
-// or written; a folder or a name that would leave the folder is passed over.
-bool extractEntry(const std::string& archive, const zipios::ConstEntryPointer& entry)
+struct UnzipCloser
 {
-    const QString name = QString::fromStdString(entry->getName()).section('/', -1);
-    const auto* header = dynamic_cast<const zipios::ZipCDirEntry*>(entry.get());
-    if (entry->isDirectory() || !Utils::isBareFileName(name) || !header) {
-        std::cerr << "error: found an entry but could not read it with getInputStream()"
-                  << std::endl;
-        return true;
-    }
-    // Reading by name gives another entry's data in this zipios; the local
-    // header's offset finds the right one.
-    zipios::ZipInputStream in(archive, header->getLocalHeaderOffset());
-    QFile out(TEMP_WORK_PATH + name);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        std::cerr << "Cannot write " << name.toStdString() << ": "
-                  << out.errorString().toStdString() << std::endl;
+    void operator()(void* zip) const { unzClose(zip); }
+};
+using Unzip = std::unique_ptr<void, UnzipCloser>;
+
+// An entry as the archive's central directory declares it, and where its
+// data lies in the file.
+struct ArchiveEntry
+{
+    QString name; // the last component of its path
+    bool isFile = false; // lands in the folder; else passed over
+    unz64_file_pos position{};
+    quint64 dataOffset = 0;
+    quint64 compressedSize = 0;
+    quint64 size = 0;
+};
+
+void reportUnarchiveFailure(const QString& archivePath, const std::string& reason)
+{
+    std::cerr << "Exception caught in unarchive :" << std::endl
+              << archivePath.toStdString() << ": " << reason << std::endl;
+}
+
+// Reads the current entry's declarations and its local header. False when
+// they disagree, or the entry cannot be read at all.
+bool readEntry(unzFile zip, ArchiveEntry& entry, std::string& reason)
+{
+    unz_file_info64 info;
+    if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
+        reason = "an entry of the central directory cannot be read";
         return false;
     }
-    QByteArray chunk(kChunk, Qt::Uninitialized);
-    while (in) {
-        in.read(chunk.data(), chunk.size());
-        if (in.gcount() > 0 && out.write(chunk.constData(), in.gcount()) != in.gcount())
-            return false;
+    QByteArray rawName(int(info.size_filename), '\0');
+    unzGetCurrentFileInfo64(zip, &info, rawName.data(), uLong(rawName.size()), nullptr, 0,
+                            nullptr, 0);
+    const QString path = QString::fromUtf8(rawName);
+    entry.name = path.section('/', -1);
+    entry.isFile = !path.endsWith('/') && Utils::isBareFileName(entry.name);
+    // Sizes past 4 GiB stand in 64-bit fields that this library does not
+    // read on a 64-bit system: it would take their marker for the size.
+    // Archives of the program never hold them.
+    if (info.compressed_size == kZip64Marker || info.uncompressed_size == kZip64Marker) {
+        reason = "the entry " + path.toStdString() + " declares 64-bit sizes, which are not read";
+        return false;
     }
-    return !in.bad();
+    entry.compressedSize = info.compressed_size;
+    entry.size = info.uncompressed_size;
+    unzGetFilePos64(zip, &entry.position);
+    // Opened raw only to find its data: the local header must agree with
+    // the central directory, and the method must be one that can be read.
+    int method = 0;
+    if (unzOpenCurrentFile2(zip, &method, nullptr, 1) != UNZ_OK) {
+        reason = "the entry " + path.toStdString() + " cannot be read";
+        return false;
+    }
+    entry.dataOffset = unzGetCurrentFileZStreamPos64(zip);
+    unzCloseCurrentFile(zip);
+    if (method == 0 && entry.compressedSize != entry.size) {
+        reason = "the stored entry " + path.toStdString() + " holds another size than it declares";
+        return false;
+    }
+    return true;
+}
+
+bool listEntries(unzFile zip, QList<ArchiveEntry>& entries, std::string& reason)
+{
+    unz_global_info64 global;
+    if (unzGetGlobalInfo64(zip, &global) != UNZ_OK) {
+        reason = "the central directory cannot be read";
+        return false;
+    }
+    for (ZPOS64_T i = 0; i < global.number_entry; ++i) {
+        if ((i == 0 ? unzGoToFirstFile(zip) : unzGoToNextFile(zip)) != UNZ_OK) {
+            reason = "the central directory ends before its last entry";
+            return false;
+        }
+        ArchiveEntry entry;
+        if (!readEntry(zip, entry, reason))
+            return false;
+        entries << entry;
+    }
+    return true;
+}
+
+// Entries whose data share bytes of the file unpack the same bytes many
+// times over: a small archive would fill the disk. Data past the end of the
+// file is damage.
+bool entriesFitTheFile(QList<ArchiveEntry> entries, quint64 fileSize, std::string& reason)
+{
+    std::sort(entries.begin(), entries.end(), [](const ArchiveEntry& a, const ArchiveEntry& b) {
+        return a.dataOffset < b.dataOffset;
+    });
+    quint64 end = 0;
+    for (const ArchiveEntry& entry : entries) {
+        if (entry.compressedSize > fileSize || entry.dataOffset > fileSize - entry.compressedSize) {
+            reason = "an entry's data reaches past the end of the file";
+            return false;
+        }
+        if (entry.compressedSize == 0)
+            continue;
+        if (entry.dataOffset < end) {
+            reason = "entries overlap in the file";
+            return false;
+        }
+        end = entry.dataOffset + entry.compressedSize;
+    }
+    return true;
+}
+
+// What the files would take, each entry counted, those of a repeated name too.
+quint64 declaredSize(const QList<ArchiveEntry>& entries)
+{
+    const quint64 most = std::numeric_limits<quint64>::max();
+    quint64 total = 0;
+    for (const ArchiveEntry& entry : entries) {
+        if (entry.isFile)
+            total = entry.size > most - total ? most : total + entry.size;
+    }
+    return total;
+}
+
+// Writes one entry into the folder, whole and checked. False, with nothing
+// of it left, when it does not unpack to its declared size and CRC.
+bool extractEntry(unzFile zip, const ArchiveEntry& entry, const QString& folder, std::string& reason)
+{
+    unz64_file_pos position = entry.position;
+    if (unzGoToFilePos64(zip, &position) != UNZ_OK || unzOpenCurrentFile(zip) != UNZ_OK) {
+        reason = "the entry " + entry.name.toStdString() + " cannot be read";
+        return false;
+    }
+    QFile out(folder + entry.name);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        unzCloseCurrentFile(zip);
+        reason = "cannot write " + entry.name.toStdString() + ": " + out.errorString().toStdString();
+        return false;
+    }
+    QByteArray chunk(int(kChunk), Qt::Uninitialized);
+    quint64 written = 0;
+    bool wrote = true;
+    int read = 0;
+    while (wrote && (read = unzReadCurrentFile(zip, chunk.data(), unsigned(chunk.size()))) > 0) {
+        wrote = out.write(chunk.constData(), read) == read;
+        written += quint64(read);
+    }
+    // The library checks the CRC only of an entry read to its declared end.
+    const bool checked = unzCloseCurrentFile(zip) == UNZ_OK;
+    out.close();
+    if (wrote && read == 0 && written == entry.size && checked && out.error() == QFile::NoError)
+        return true;
+    out.remove();
+    reason = wrote ? "the entry " + entry.name.toStdString() + " is damaged"
+                   : "cannot write " + entry.name.toStdString();
+    return false;
 }
 
 } // namespace
 
-QString Utils::stagingFolder()
+QString Utils::besideWorkingFolder()
 {
-    return TEMP_WORK_PATH + "Workspace";
+    return withoutTrailingSlash(TEMP_WORK_PATH) + "-XXXXXX";
+}
+
+qint64 Utils::unpackAllowance(const QString& folder)
+{
+    const QStorageInfo disk(folder);
+    if (!disk.isValid())
+        return 0;
+    return qMax<qint64>(0, disk.bytesAvailable() - kUnpackMargin);
 }
 
 int Utils::ArchiveZipios(QList<QString> files, QString archivePath)
 {
-    if (!stageFiles(files) || !writeZip(archivePath))
+    // Staged in a folder of its own beside the working folder, where no file
+    // of the project, whatever its name, can stand in the way.
+    QTemporaryDir staging(besideWorkingFolder());
+    if (!staging.isValid()) {
+        std::cerr << "Cannot stage the archive " << archivePath.toStdString() << ": "
+                  << staging.errorString().toStdString() << std::endl;
+        return -1;
+    }
+    if (!stageFiles(files, staging.path()) || !writeZip(archivePath, staging.path()))
         return -1;
     return 0;
 }
 
-int Utils::UnarchiveZipios(QString archivePath)
+int Utils::UnarchiveZipios(QString archivePath, QString folder)
 {
-    const std::string archive = QFile::encodeName(archivePath).toStdString();
-    bool complete = true;
-    try {
-        zipios::ZipFile zip(archive);
-        if (!zip.isValid()) {
-            std::cerr << "Exception caught in unarchive :" << std::endl
-                      << "not a zip archive: " << archivePath.toStdString() << std::endl;
-            return -1;
-        }
-        const zipios::ConstEntries entries = zip.entries();
-        for (const zipios::ConstEntryPointer entry : entries)
-            complete = extractEntry(archive, entry) && complete;
-    } catch (const std::exception& e) {
-        std::cerr << "Exception caught in unarchive :" << std::endl << e.what() << std::endl;
+    if (!folder.endsWith('/'))
+        folder += '/';
+    const QByteArray path = QFile::encodeName(archivePath);
+    const Unzip zip(unzOpen64(path.constData()));
+    if (!zip) {
+        reportUnarchiveFailure(archivePath, "not a zip archive");
         return -1;
     }
-    return complete ? 0 : -1;
+    std::string reason;
+    QList<ArchiveEntry> entries;
+    if (!listEntries(zip.get(), entries, reason)
+        || !entriesFitTheFile(entries, quint64(QFileInfo(archivePath).size()), reason)) {
+        reportUnarchiveFailure(archivePath, reason);
+        return -1;
+    }
+    const qint64 allowance = unpackAllowance(folder);
+    if (declaredSize(entries) > quint64(allowance)) {
+        reportUnarchiveFailure(archivePath, "its files would take more than the "
+                                                + std::to_string(allowance)
+                                                + " bytes that the disk can spare");
+        return -1;
+    }
+    for (const ArchiveEntry& entry : qAsConst(entries)) {
+        if (!entry.isFile) {
+            std::cerr << "error: found an entry but could not read it with getInputStream()"
+                      << std::endl;
+            continue;
+        }
+        if (!extractEntry(zip.get(), entry, folder, reason)) {
+            reportUnarchiveFailure(archivePath, reason);
+            return -1;
+        }
+    }
+    return 0;
 }
 
 bool Utils::isBareFileName(const QString& name)

@@ -57,12 +57,21 @@ public:
     // path is replaced only by a complete archive. 0 when the archive was
     // written, -1 when it was not (the earlier file is then untouched).
     static int ArchiveZipios(QList<QString> files, QString archivePath);
-    // Writes every file entry of a zip archive into the working folder under
-    // the last component of its name. 0 when every entry was read, -1 when the
-    // archive or an entry could not be (what was written stays).
-    static int UnarchiveZipios(QString archivePath);
-    // The staging folder of a save: the files of the archive being written.
-    static QString stagingFolder();
+    // Writes every file entry of a zip archive into a folder (the working
+    // folder unless another is named) under the last component of its name;
+    // a folder entry, or a name no file can have, is passed over. 0 when every
+    // entry unpacked whole, its size and CRC those the archive declares. -1
+    // when the archive or an entry could not be read, or an entry is damaged
+    // (the files written before it stay, nothing of it); and, before anything
+    // is written, when entries share bytes of the file or what they declare
+    // adds up to more than unpackAllowance.
+    static int UnarchiveZipios(QString archivePath, QString folder = TEMP_WORK_PATH);
+    // What an archive may unpack to in a folder: the free space of its disk
+    // less room for the program's own working files.
+    static qint64 unpackAllowance(const QString& folder);
+    // A QTemporaryDir template for a folder of the program's own beside the
+    // working folder, on the same disk, which no name in an archive can reach.
+    static QString besideWorkingFolder();
 
     // Is this a bare file name that names something inside the working folder,
     // never a path that leads elsewhere?

@@ -23,9 +23,21 @@ class TestProjectArchive : public QObject
     QTemporaryDir dir;
     QString startDir;
 
-
-
-
+    // A picture for the damaged archives to carry: a few kilobytes of SVG
+    // text that deflate cannot make trivial.
+    static QByteArray picture()
+    {
+        QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"160\">";
+        QRandomGenerator random(7);
+        for (int i = 0; i < 120; ++i)
+            svg += QString("<path d=\"M%1 %2 L%3 %4\" stroke=\"black\"/>")
+                       .arg(random.bounded(200))
+                       .arg(random.bounded(160))
+                       .arg(random.bounded(200))
+                       .arg(random.bounded(160))
+                       .toUtf8();
+        return svg + "</svg>";
+    }
     static QStringList workingFiles()
     {
         return QDir(TEMP_WORK_PATH).entryList(QDir::Files | QDir::Hidden, QDir::Name);
@@ -74,13 +86,17 @@ private slots:
         const QList<QString> list{"settings.xml", "element-1.svg", "element-2.mp3",
                                   "element-1.svg", "missing.png", "../outside.txt", "",
                                   "name with space #1.png"};
+        const QStringList tempBefore = tree(QDir::tempPath());
         QCOMPARE(Utils::ArchiveZipios(list, archive), 0);
+        // Staged where no entry of an archive can land, and nothing of it stays.
+        QStringList tempAfter = tree(QDir::tempPath());
+        tempAfter.removeOne(QDir(QDir::tempPath()).relativeFilePath(archive));
+        QCOMPARE(tempAfter, tempBefore);
 
         QCOMPARE(ZipTools::list(archive), QStringList(files.keys()));
         QVERIFY(ZipTools::verify(archive));
         for (auto it = files.begin(); it != files.end(); ++it)
             QCOMPARE(ZipTools::read(archive, it.key()), it.value());
-        QCOMPARE(QDir(Utils::stagingFolder()).entryList(QDir::Files), QStringList(files.keys()));
 
         // And back: every entry into the working folder as it was.
         Utils::clearTemp();
@@ -215,6 +231,85 @@ private slots:
         QCOMPARE(Utils::UnarchiveZipios(archive), -1);
         QVERIFY(err.text().contains("Exception caught in unarchive :"));
         QCOMPARE(workingFiles(), QStringList());
+    }
+
+    void refusesDamagedArchives_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QStringList>("written");
+        const QStringList document{"settings.xml"};
+        // What the damaged entry would have written is never left behind.
+        QTest::newRow("bad CRC") << "bad CRC" << -1 << document;
+        QTest::newRow("short entry") << "short entry" << -1 << document;
+        QTest::newRow("damaged bytes") << "damaged bytes" << -1 << document;
+        // Refused before anything is written.
+        QTest::newRow("longer than declared") << "longer than declared" << -1 << QStringList();
+        QTest::newRow("oversized declaration") << "oversized declaration" << -1 << QStringList();
+        QTest::newRow("one name past the free space")
+            << "one name past the free space" << -1 << QStringList();
+        QTest::newRow("overlapping entries") << "overlapping entries" << -1 << QStringList();
+        QTest::newRow("overlapping names") << "overlapping names" << -1 << QStringList();
+        QTest::newRow("quoted entry") << "quoted entry" << -1 << QStringList();
+        // Passed over as names that no file can have; the rest unpacks.
+        QTest::newRow("empty name") << "empty name" << 0 << QStringList{"settings.xml", "star.svg"};
+        QTest::newRow("sound") << "sound" << 0 << QStringList{"settings.xml", "star.svg"};
+    }
+
+    void refusesDamagedArchives()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, result);
+        QFETCH(QStringList, written);
+        QTemporaryDir archiveDir;
+        const QString archive = archiveDir.filePath("damaged.scb3");
+        QVERIFY(ZipTools::writeDamaged(archive, kind, "<root/>", picture()));
+        // The independent unzip finds the same fault; it does not compare an
+        // entry's size with what it inflates to, nor look at names.
+        if (kind != "empty name" && kind != "short entry")
+            QCOMPARE(ZipTools::verify(archive), result == 0);
+
+        QCOMPARE(Utils::UnarchiveZipios(archive), result);
+        QCOMPARE(workingFiles(), written);
+        if (written.contains("star.svg"))
+            QCOMPARE(contents(TEMP_WORK_PATH + "star.svg"), picture());
+    }
+
+    void namelessEntryIsPassedOver()
+    {
+        // An archive of one entry whose name is empty, made by another zip tool.
+        const QByteArray nameless = QByteArray::fromBase64(
+            "UEsDBBQAAAAAAAAAIQAAAAAAAAAAAAAAAAAAAAAAUEsBAhQDFAAAAAAAAAAhAAAAAAAAAAAAAAAAAAAAAAAA"
+            "AAAAAAAAAIABAAAAAFBLBQYAAAAAAQABAC4AAAAeAAAAAAA=");
+        QCOMPARE(nameless.size(), 98);
+        QTemporaryDir archiveDir;
+        const QString archive = archiveDir.filePath("nameless.scb3");
+        QFile file(archive);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(nameless);
+        file.close();
+        FdCapture err;
+        QCOMPARE(Utils::UnarchiveZipios(archive), 0);
+        QVERIFY(err.text().contains("error: found an entry but could not read it with getInputStream()"));
+        QCOMPARE(workingFiles(), QStringList());
+    }
+
+    void aWorkspaceEntryLeavesSavingFree()
+    {
+        // A file where an earlier program kept the files of a save.
+        QTemporaryDir archiveDir;
+        const QString archive = archiveDir.filePath("workspace.scb3");
+        QVERIFY(ZipTools::writeDamaged(archive, "Workspace", "<root/>", picture()));
+        QCOMPARE(Utils::UnarchiveZipios(archive), 0);
+        QCOMPARE(workingFiles(), (QStringList{"Workspace", "settings.xml", "star.svg"}));
+
+        const QString saved = archiveDir.filePath("saved.scb3");
+        QCOMPARE(Utils::ArchiveZipios({"settings.xml", "star.svg", "Workspace"}, saved), 0);
+        QCOMPARE(ZipTools::list(saved), (QStringList{"Workspace", "settings.xml", "star.svg"}));
+        QCOMPARE(ZipTools::read(saved, "star.svg"), picture());
+        QCOMPARE(Utils::ArchiveZipios({"settings.xml"}, saved), 0);
+        QCOMPARE(ZipTools::list(saved), QStringList{"settings.xml"});
+        QCOMPARE(workingFiles(), (QStringList{"Workspace", "settings.xml", "star.svg"}));
     }
 
     void failedWriteKeepsTheEarlierFile_data()
