@@ -16,12 +16,15 @@
 #include "videoitem.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QDomDocument>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <QtConcurrent>
 #include <QProgressDialog>
@@ -552,6 +555,21 @@ bool isHandResource(const QString& path)
     return path.startsWith(":/res/hands/") && QFile::exists(path);
 }
 
+// Larger than the settings of any real project, small enough to read whole.
+const qint64 kMaxDocumentBytes = qint64(64) << 20;
+
+// Moves the files of an unpacked project into the working folder, emptied
+// for it: a rename on the same disk.
+void adoptUnpackedFiles(const QString& folder)
+{
+    const QFileInfoList files =
+        QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QFileInfo& info : files) {
+        if (!QFile::rename(info.absoluteFilePath(), TEMP_WORK_PATH + info.fileName()))
+            qWarning() << "Could not move" << info.fileName() << "into the working folder";
+    }
+}
+
 // A media name from a project file, or "" when it would lead out of the
 // working folder.
 QString bareNameOrEmpty(const QString& name)
@@ -716,22 +734,27 @@ bool ProjectManager::isLegacyProjectName(const QString& file)
 
 LegacyCanvas ProjectManager::legacyCanvas() const
 {
+    // Converted while the open project still stands, for the new project
+    // that replaces it: a new project's background, hands and colour.
     LegacyCanvas canvas;
-    canvas.backgroundColor = ProjectSettings::bgColor;
+    canvas.backgroundColor = ProjectSettings::defaultBgColor();
     if (projectPane) {
-        canvas.backgroundImage = projectPane->backgroundFile;
-        canvas.drawHand = projectPane->drawHand;
-        canvas.dragHand = projectPane->dragHand;
+        canvas.drawHand = ProjectPane::defaultDrawHand();
+        canvas.dragHand = ProjectPane::defaultDragHand();
         canvas.widget = projectPane->size();
     }
     return canvas;
 }
 
-bool ProjectManager::writeConvertedSettings()
+bool ProjectManager::writeConvertedSettings(const QString& folder)
 {
-    QFile ini(TEMP_WORK_PATH + kLegacySettingsName);
+    QFile ini(folder + kLegacySettingsName);
     if (!ini.open(QIODevice::ReadOnly)) {
         qWarning() << "The legacy project holds no" << kLegacySettingsName;
+        return false;
+    }
+    if (ini.size() > kMaxDocumentBytes) {
+        qWarning() << "The legacy settings are larger than any project's:" << ini.size() << "bytes";
         return false;
     }
     const QStringList lines = LegacyProject::readLines(ini.readAll());
@@ -740,7 +763,7 @@ bool ProjectManager::writeConvertedSettings()
                    << "lines";
         return false;
     }
-    QFile settings(TEMP_WORK_PATH + kSettingsName);
+    QFile settings(folder + kSettingsName);
     if (!settings.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         qWarning() << "Cannot write the settings document:" << settings.errorString();
         return false;
@@ -763,10 +786,10 @@ bool ProjectManager::reportLegacyImportError()
     return false;
 }
 
-bool ProjectManager::convertV2File()
+bool ProjectManager::convertV2File(const QString& folder)
 {
     try {
-        if (writeConvertedSettings())
+        if (writeConvertedSettings(folder))
             return true;
     } catch (const std::exception& e) {
         qCritical() << "Legacy project conversion failed:" << e.what();
@@ -778,45 +801,90 @@ bool ProjectManager::convertV2File()
 
 bool ProjectManager::openProjectFile(const QString& file)
 {
+    // Unpacked and read in a folder of its own: the open project stays as it
+    // is until the chosen one has opened.
+    QTemporaryDir unpacked(Utils::besideWorkingFolder());
+    if (!unpacked.isValid())
+        qWarning() << "No folder to unpack the project in:" << unpacked.errorString();
+    QDomDocument document;
+    if (!readProjectArchive(file, unpacked.isValid() ? unpacked.path() + "/" : QString(), document))
+        return false;
     initNewProject();
-    Utils::UnarchiveZipios(file);
-    const bool legacy = isLegacyProjectName(file);
-    bool opened = false;
-    if (legacy) {
-        // Every failure of a legacy open is reported by the import's own box.
-        opened = convertV2File() && (readSettingsDocument() || reportLegacyImportError());
-    } else {
-        opened = readSettingsDocument();
-    }
-    if (opened) {
-        // A converted legacy project has no file yet: the next Save asks for
-        // a ".scb3" name instead of writing over the legacy archive.
-        if (!legacy)
-            projectFilePath = file;
-        return true;
-    }
-    // Ends as a new project starts: one empty slide, and no file that the
-    // next Save would write over the one that could not be read.
-    projectFilePath.clear();
-    addNewSlide();
-    emit resetCanvas();
-    return false;
+    adoptUnpackedFiles(unpacked.path());
+    loadSettingsDocument(document);
+    // A converted legacy project has no file yet: the next Save asks for a
+    // ".scb3" name instead of writing over the legacy archive.
+    if (!isLegacyProjectName(file))
+        projectFilePath = file;
+    return true;
 }
 
-bool ProjectManager::readSettingsDocument()
+bool ProjectManager::readProjectArchive(const QString& file, const QString& folder,
+                                        QDomDocument& document)
 {
-    QFile file(TEMP_WORK_PATH + kSettingsName);
+    const bool unpacked = !folder.isEmpty() && Utils::UnarchiveZipios(file, folder) == 0;
+    if (!isLegacyProjectName(file))
+        return unpacked && readSettingsDocument(folder, document);
+    // Every failure of a legacy open is reported by the import's own box.
+    if (!unpacked)
+        return reportLegacyImportError();
+    return convertV2File(folder)
+           && (readSettingsDocument(folder, document) || reportLegacyImportError());
+}
+
+bool ProjectManager::parseSettingsDocument(const QByteArray& xml, QDomDocument& document,
+                                           QString* error)
+{
+    // The document builder recurses once per level of nesting, and a
+    // document nested some ten thousand deep overflows the stack. The stream
+    // reader, which does not recurse, measures the depth first; the document
+    // is then built from the same reader, so that both see the same elements.
+    QXmlStreamReader measure(xml);
+    measure.setNamespaceProcessing(false);
+    int depth = 0;
+    while (!measure.atEnd()) {
+        const QXmlStreamReader::TokenType token = measure.readNext();
+        if (token == QXmlStreamReader::StartElement && ++depth > kMaxDocumentDepth) {
+            if (error)
+                *error = "elements nested deeper than " + QString::number(kMaxDocumentDepth)
+                         + " levels, line " + QString::number(measure.lineNumber());
+            return false;
+        }
+        if (token == QXmlStreamReader::EndElement)
+            --depth;
+    }
+    if (measure.hasError()) {
+        if (error)
+            *error = measure.errorString() + ", line " + QString::number(measure.lineNumber());
+        return false;
+    }
+    QXmlStreamReader reader(xml);
+    reader.setNamespaceProcessing(false);
+    return document.setContent(&reader, false, error);
+}
+
+bool ProjectManager::readSettingsDocument(const QString& folder, QDomDocument& document)
+{
+    QFile file(folder + kSettingsName);
     if (!file.open(QIODevice::ReadOnly)) {
         qWarning() << "No settings document in the project";
         return false;
     }
-    QDomDocument document;
-    QString error;
-    int line = 0;
-    if (!document.setContent(&file, &error, &line)) {
-        qWarning() << "The settings document cannot be read:" << error << "line" << line;
+    if (file.size() > kMaxDocumentBytes) {
+        qWarning() << "The settings document is larger than any project's:" << file.size()
+                   << "bytes";
         return false;
     }
+    QString error;
+    if (!parseSettingsDocument(file.readAll(), document, &error)) {
+        qWarning() << "The settings document cannot be read:" << error;
+        return false;
+    }
+    return true;
+}
+
+void ProjectManager::loadSettingsDocument(const QDomDocument& document)
+{
     readCanvasSettings(document.elementsByTagName("canvassettings").at(0).toElement());
     // The canvas takes its size before the slides are drawn into their thumbnails.
     emit resetCanvas();
@@ -825,7 +893,6 @@ bool ProjectManager::readSettingsDocument()
         projectPane->repaint();
     emit updateStatus("Project loading complete");
     emit resetCanvas();
-    return true;
 }
 
 void ProjectManager::readCanvasSettings(const QDomElement& settings)

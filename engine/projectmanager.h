@@ -66,9 +66,16 @@ public:
     // Saves the project as an archive at a full path: the number of elements
     // saved, or -1 when the archive was not written (an earlier one stays).
     int saveProjectFile(const QString& file);
-    // Replaces the project by the archive's. False when it could not be
-    // read; the project is then a new one with one empty slide.
+    // Replaces the project by the archive's. False when the archive did not
+    // unpack whole or its settings document (or legacy settings) could not be
+    // read; the open project then stays exactly as it was.
     bool openProjectFile(const QString& file);
+    // Deeper than the settings document of any real project.
+    static const int kMaxDocumentDepth = 256;
+    // Builds a settings document from its text; false, with the reason, when
+    // it is no XML or nested deeper than kMaxDocumentDepth elements.
+    static bool parseSettingsDocument(const QByteArray& xml, QDomDocument& document,
+                                      QString* error = nullptr);
 
     int previewStartOffset = 0;
     int previewElapsed = 0;
@@ -156,13 +163,17 @@ private:
     // As OnSaveProject; false only when the archive could not be written.
     bool saveProject();
     QString askSaveName(const QString& filter);
-    bool convertV2File();
+    bool convertV2File(const QString& folder);
     static bool isLegacyProjectName(const QString& file);
     LegacyCanvas legacyCanvas() const;
-    bool writeConvertedSettings();
+    bool writeConvertedSettings(const QString& folder);
     bool reportLegacyImportError();
     void writeCanvasSettings(QXmlStreamWriter& writer) const;
-    bool readSettingsDocument();
+    // Unpacks an archive into a folder and reads its settings document,
+    // converting a legacy one first; the open project is not touched.
+    bool readProjectArchive(const QString& file, const QString& folder, QDomDocument& document);
+    bool readSettingsDocument(const QString& folder, QDomDocument& document);
+    void loadSettingsDocument(const QDomDocument& document);
     void readCanvasSettings(const QDomElement& settings);
     void readSlides(const QDomDocument& document);
 };

@@ -71,9 +71,14 @@ void ProjectSettings::resetCanvasDefaults()
 {
     nCanvasWidth = 640;
     nCanvasHeight = 480;
-    bgColor = "#FFFFFF";
+    bgColor = defaultBgColor();
     bgImageFile.clear();
     bgVideoFile.clear();
+}
+
+QString ProjectSettings::defaultBgColor()
+{
+    return "#FFFFFF";
 }
 
 QList<QSize> ProjectSettings::canvasSizes()

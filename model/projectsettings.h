@@ -32,6 +32,8 @@ public:
 
     // The defaults of a new project: 640x480 on white, no background files.
     static void resetCanvasDefaults();
+    // A new project's background colour.
+    static QString defaultBgColor();
 
     // The canvas sizes the window offers, in the order of its size list.
     static QList<QSize> canvasSizes();

@@ -457,6 +457,30 @@ private slots:
         QVERIFY(prompts.asked[0].text.endsWith("/NameYourVideo.scb3|scb3(*.scb3)"));
     }
 
+    // The converted document takes a new project's background, hands and
+    // colour, whatever the project it replaces had.
+    void convertsForANewProject()
+    {
+        QVERIFY(ProjectFixture::build(pm, pane, fixtures.path()));
+        LegacyIni ini;
+        ini.block({{13, "1"}});
+        FakePrompts prompts;
+        openThroughDialog(prompts, archive("plain.scbl", ini.bytes()));
+        QCOMPARE(prompts.count("critical"), 0);
+        QDomDocument doc;
+        QVERIFY(doc.setContent(WorkingFiles::contents(TEMP_WORK_PATH + "settings.xml")));
+        QCOMPARE(fields(doc.elementsByTagName("canvassettings").at(0).toElement()),
+                 (QStringList{"backgroundimage=", "drawhand=" + ProjectPane::defaultDrawHand(),
+                              "draghand=" + ProjectPane::defaultDragHand(), "backgroundcolor=#FFFFFF",
+                              "canvasheight=720", "canvaswidth=1280", "music=", "voiceover="}));
+        QCOMPARE(ProjectFixture::describe(pm, pane).mid(0, 6),
+                 (QStringList{"canvas 1280x720 #FFFFFF", "background  (no file)",
+                              "music  (no file)", "voiceover  (no file)",
+                              "drawhand " + ProjectPane::defaultDrawHand(),
+                              "draghand " + ProjectPane::defaultDragHand()}));
+        QCOMPARE(summary(), (QStringList{"1280x720 music= vo=", "1:0:star.svg"}));
+    }
+
     void namesFromTheFileStayInTheWorkingFolder()
     {
         LegacyIni ini("480", "640", "../../music.mp3", "/tmp/voice.mp3");
@@ -476,6 +500,8 @@ private slots:
             << true << true << LegacyIni().lines.mid(0, 22).join("\r\n").toUtf8();
         QTest::newRow("a setting.ini that is no zip archive")
             << false << true << LegacyIni().block().bytes();
+        QTest::newRow("an archive whose setting.ini is damaged")
+            << true << true << QByteArray("damaged");
     }
 
     void failedImport()
@@ -484,7 +510,13 @@ private slots:
         QFETCH(bool, withIni);
         QFETCH(QByteArray, ini);
         QString path = fixtures.filePath("broken.scbl");
-        if (zipped) {
+        if (ini == "damaged") {
+            // A sound file whose entry declares another CRC.
+            const QByteArray text = LegacyIni().block({{13, "1"}}).bytes();
+            ZipTools::RawEntry entry = ZipTools::sound("setting.ini", text);
+            entry.crc ^= 1;
+            QVERIFY(ZipTools::writeRaw(path, {entry, ZipTools::sound("star.svg", WorkingFiles::contents(star()))}));
+        } else if (zipped) {
             path = archive("broken.scbl", ini, withIni);
             if (withIni)
                 QCOMPARE(ZipTools::list(path).count("setting.ini"), 1);
@@ -494,6 +526,9 @@ private slots:
             file.write(ini);
         }
         QVERIFY(ProjectFixture::build(pm, pane, fixtures.path()));
+        const QStringList before = ProjectFixture::describe(pm, pane);
+        const QList<Slide*> slidesBefore = pm.slides;
+        const QStringList filesBefore = QDir(TEMP_WORK_PATH).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         FakePrompts prompts;
         const QStringList status = openThroughDialog(prompts, path);
         // The save question for the project with items, the file, and one box.
@@ -503,9 +538,11 @@ private slots:
         QCOMPARE(prompts.asked[2].text,
                  QString("There was an error in importing the older version file to this "
                          "version. Please contact support for more assistance."));
-        QCOMPARE(summary(), (QStringList{"640x480 music= vo=", ""}));
-        QCOMPARE(pm.getActiveSlide(), pm.slides.first());
-        QVERIFY(pm.projectFilePath.isEmpty());
+        // The project that was open stays, with its file.
+        QCOMPARE(pm.slides, slidesBefore);
+        QCOMPARE(ProjectFixture::describe(pm, pane), before);
+        QCOMPARE(QDir(TEMP_WORK_PATH).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), filesBefore);
+        QCOMPARE(pm.projectFilePath, fixtures.filePath("earlier.scb3"));
         QVERIFY(!status.contains("Project loading complete"));
     }
 

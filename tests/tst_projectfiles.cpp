@@ -73,6 +73,28 @@ class TestProjectFiles : public QObject
         return path;
     }
 
+    static QString starItem() { return "<item type=\"1\"><svgpath>star.svg</svgpath></item>"; }
+
+    // A document with its root's content wrapped in elements that many deep.
+    static QByteArray nested(const QByteArray& document, int depth)
+    {
+        const int open = document.indexOf('>') + 1;
+        const int close = document.lastIndexOf("</");
+        return document.left(open) + QByteArray("<x>").repeated(depth)
+               + document.mid(open, close - open) + QByteArray("</x>").repeated(depth)
+               + document.mid(close);
+    }
+
+    // The working folder's files with a digest of each.
+    static QStringList workingFolder()
+    {
+        QStringList list;
+        for (const QString& name : QDir(TEMP_WORK_PATH).entryList(QDir::AllEntries | QDir::NoDotAndDotDot
+                                                                  | QDir::Hidden, QDir::Name))
+            list << ProjectFixture::media(name);
+        return list;
+    }
+
     QString canvasSummary() const
     {
         const auto hand = [](const QString& path, const QString& fresh) {
@@ -418,45 +440,109 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::newRow("no such file") << "missing";
         QTest::newRow("not a zip archive") << "text";
+        QTest::newRow("an archive cut short") << "cut";
         QTest::newRow("an archive without settings.xml") << "nosettings";
         QTest::newRow("a corrupt settings.xml") << "corrupt";
         QTest::newRow("an empty settings.xml") << "empty";
+        QTest::newRow("a settings.xml nested 30000 deep") << "deep";
+        QTest::newRow("a settings.xml nested past any project") << "nested";
+        for (const char* kind : {"bad CRC", "short entry", "longer than declared", "damaged bytes",
+                                 "oversized declaration", "one name past the free space",
+                                 "overlapping entries", "overlapping names", "quoted entry"})
+            QTest::newRow(kind) << kind;
     }
 
+    // Whatever the file, a failed open leaves the open project as it was:
+    // slides, items, canvas, sound, file name and working files.
     void failedOpen()
     {
         QFETCH(QString, kind);
         QString path = fixtures.filePath("broken.scb3");
         QFile::remove(path);
+        const QString sound = "<root><canvassettings><canvaswidth>1920</canvaswidth>"
+                              "<canvasheight>1080</canvasheight></canvassettings>"
+                              "<slide><items>" + starItem() + "</items></slide></root>";
         if (kind == "text") {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("not a zip\n");
+        } else if (kind == "cut") {
+            QVERIFY(ZipTools::writeDamaged(path, "sound", sound.toUtf8(), contents(star())));
+            QFile file(path);
+            QVERIFY(file.resize(file.size() - 30));
         } else if (kind == "nosettings") {
             ZipTools::write(path, {{"picture.svg", "<svg/>"}});
         } else if (kind == "corrupt") {
             ZipTools::write(path, {{"settings.xml", "<root><canvassettings><canvaswidth>1280"}});
         } else if (kind == "empty") {
             ZipTools::write(path, {{"settings.xml", ""}});
+        } else if (kind == "deep" || kind == "nested") {
+            const int depth = kind == "deep" ? 30000 : 300;
+            ZipTools::write(path, {{"settings.xml", nested(sound.toUtf8(), depth)}});
+        } else if (kind != "missing") {
+            QVERIFY(ZipTools::writeDamaged(path, kind, sound.toUtf8(), contents(star())));
         }
         QVERIFY(ProjectFixture::build(pm, pane, fixtures.path()));
         pm.projectFilePath = fixtures.filePath("earlier.scb3");
+        const QStringList before = ProjectFixture::describe(pm, pane);
+        const QList<Slide*> slidesBefore = pm.slides;
+        const QStringList filesBefore = workingFolder();
 
         FakePrompts prompts;
         prompts.fileAnswers << path;
         QSignalSpy status(&pm, &ProjectManager::updateStatus);
         pm.OnOpenProject();
+        // Asked to save the project with items, answered No; then the file.
+        QCOMPARE(prompts.count("question"), 1);
         QCOMPARE(prompts.count("warning"), 1);
         QCOMPARE(prompts.asked.last().title, QString("Open failed"));
         QCOMPARE(prompts.asked.last().text, "The project " + path + " could not be opened.");
-        QCOMPARE(pm.slides.size(), 1);
-        QVERIFY(pm.isProjectEmpty());
-        QCOMPARE(pm.getActiveSlide(), pm.slides.first());
-        QCOMPARE(canvasSummary(), QString("640x480 #FFFFFF bg= music= vo= draw=default drag=default"));
-        // The next Save asks for a name instead of writing over either file.
-        QVERIFY(pm.projectFilePath.isEmpty());
+        QCOMPARE(pm.slides, slidesBefore);
+        QCOMPARE(ProjectFixture::describe(pm, pane), before);
+        QCOMPARE(pm.projectFilePath, fixtures.filePath("earlier.scb3"));
+        QCOMPARE(workingFolder(), filesBefore);
         for (const QList<QVariant>& s : status)
             QVERIFY(s.at(0).toString() != "Project loading complete");
+    }
+
+    void opensDespiteOddEntries_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("depth");
+        QTest::newRow("an entry without a name") << "empty name" << 0;
+        QTest::newRow("an entry named Workspace") << "Workspace" << 0;
+        QTest::newRow("a slide under 200 levels") << "sound" << 200;
+    }
+
+    // Such an archive opens as the project it holds, and saves again.
+    void opensDespiteOddEntries()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, depth);
+        const QByteArray document = nested("<root><canvassettings><canvaswidth>1280</canvaswidth>"
+                                           "<canvasheight>720</canvasheight></canvassettings>"
+                                           "<slide><items>" + starItem().toUtf8()
+                                               + "</items></slide></root>",
+                                           depth);
+        const QString path = fixtures.filePath("odd.scb3");
+        QFile::remove(path);
+        QVERIFY(ZipTools::writeDamaged(path, kind, document, contents(star())));
+        FakePrompts prompts;
+        prompts.fileAnswers << path;
+        pm.OnOpenProject();
+        QCOMPARE(prompts.count("warning"), 0);
+        QCOMPARE(pm.projectFilePath, path);
+        QCOMPARE(pm.slides.size(), 1);
+        QCOMPARE(pm.slides.first()->itemList.size(), 1);
+        QCOMPARE(pm.slides.first()->itemList.first()->naturalWidth, 200.0);
+        QCOMPARE(canvasSummary(), QString("1280x720 #FFFFFF bg= music= vo= draw=default drag=default"));
+
+        prompts.asked.clear();
+        pm.OnSaveProject();
+        QCOMPARE(prompts.asked.size(), 1);
+        QCOMPARE(prompts.asked.last().title, QString("File Saved"));
+        QCOMPARE(ZipTools::list(path), (QStringList{"settings.xml", "star.svg"}));
+        QVERIFY(ZipTools::verify(path));
     }
 
     void readingCanvasSettings_data()
