@@ -18,6 +18,7 @@
 #include <minizip/unzip.h>
 
 #include <algorithm>
+#include <cstring>
 #include <iostream>
 #include <limits>
 #include <memory>
@@ -431,6 +432,104 @@ bool writeZip(const QString& archivePath, const QString& staging)
     return true;
 }
 
+// The archive as minizip reads it. Through stdio, minizip makes a system
+// call or two for every few bytes, as it seeks before each field it reads;
+// here it reads from a block of the file kept in memory, and a seek costs
+// nothing.
+class ArchiveFile
+{
+public:
+    explicit ArchiveFile(const QString& path)
+        : file(path)
+    {
+        opened = file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        size = opened ? file.size() : 0;
+    }
+
+    bool isOpen() const { return opened; }
+
+    zlib_filefunc64_def functions()
+    {
+        zlib_filefunc64_def f;
+        f.zopen64_file = [](voidpf, const void* self, int) -> voidpf {
+            return const_cast<void*>(self);
+        };
+        f.zread_file = [](voidpf, voidpf self, void* buffer, uLong count) -> uLong {
+            return static_cast<ArchiveFile*>(self)->read(static_cast<char*>(buffer), count);
+        };
+        f.zwrite_file = [](voidpf, voidpf, const void*, uLong) -> uLong { return 0; };
+        f.ztell64_file = [](voidpf, voidpf self) -> ZPOS64_T {
+            return ZPOS64_T(static_cast<ArchiveFile*>(self)->position);
+        };
+        f.zseek64_file = [](voidpf, voidpf self, ZPOS64_T offset, int origin) -> long {
+            return static_cast<ArchiveFile*>(self)->seek(offset, origin);
+        };
+        f.zclose_file = [](voidpf, voidpf) -> int { return 0; };
+        f.zerror_file = [](voidpf, voidpf self) -> int {
+            return static_cast<ArchiveFile*>(self)->failed ? 1 : 0;
+        };
+        f.opaque = nullptr;
+        return f;
+    }
+
+private:
+    static constexpr qint64 kBlock = 1 << 16;
+
+    uLong read(char* buffer, uLong count)
+    {
+        uLong done = 0;
+        while (done < count) {
+            // Blocks start at multiples of their size: the backward search
+            // for the end of the central directory stays in one.
+            const qint64 start = position & ~(kBlock - 1);
+            if (start != blockStart && !load(start))
+                break;
+            const qint64 offset = position - blockStart;
+            if (offset >= block.size())
+                break; // the end of the file
+            const qint64 n = qMin<qint64>(block.size() - offset, qint64(count - done));
+            std::memcpy(buffer + done, block.constData() + offset, size_t(n));
+            done += uLong(n);
+            position += n;
+        }
+        return done;
+    }
+
+    bool load(qint64 start)
+    {
+        blockStart = -1;
+        if (!file.seek(start)) {
+            failed = true;
+            return false;
+        }
+        block = file.read(kBlock);
+        blockStart = start;
+        return true;
+    }
+
+    long seek(ZPOS64_T offset, int origin)
+    {
+        // A step back comes as a negative number in an unsigned one. As with
+        // stdio, a place past the end may be sought; nothing is read there.
+        const qint64 step = qint64(offset);
+        const qint64 base = origin == ZLIB_FILEFUNC_SEEK_CUR   ? position
+                            : origin == ZLIB_FILEFUNC_SEEK_END ? size
+                                                               : 0;
+        if (step > std::numeric_limits<qint64>::max() - base || base + step < 0)
+            return -1;
+        position = base + step;
+        return 0;
+    }
+
+    QFile file;
+    bool opened = false;
+    bool failed = false;
+    qint64 size = 0;
+    qint64 position = 0;
+    QByteArray block;
+    qint64 blockStart = -1;
+};
+
 struct UnzipCloser
 {
     void operator()(void* zip) const { unzClose(zip); }
@@ -621,8 +720,9 @@ int Utils::UnarchiveZipios(QString archivePath, QString folder)
 {
     if (!folder.endsWith('/'))
         folder += '/';
-    const QByteArray path = QFile::encodeName(archivePath);
-    const Unzip zip(unzOpen64(path.constData()));
+    ArchiveFile file(archivePath);
+    zlib_filefunc64_def functions = file.functions();
+    const Unzip zip(file.isOpen() ? unzOpen2_64(&file, &functions) : nullptr);
     if (!zip) {
         reportUnarchiveFailure(archivePath, "not a zip archive");
         return -1;
