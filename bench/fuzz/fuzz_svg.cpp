@@ -1,0 +1,68 @@
+#include "fuzzsetup.h"
+#include "imageitem.h"
+#include "pathitem.h"
+#include "utils.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <cstdint>
+
+// The SVG stroke reader: each input is an item's picture file read into
+// strokes as a loading item reads it, then stroked as the canvas strokes
+// them. Drawing the picture itself is left out: a one-pixel stand-in tells
+// the reader that it loaded.
+
+namespace {
+
+ImageItem* item = nullptr;
+
+void writeSeeds(const QString& folder)
+{
+    FuzzSetup::writeSeed(folder, "star.svg", FuzzSetup::starSvg());
+    FuzzSetup::writeSeed(
+        folder, "shapes.svg",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"300\" height=\"200\">\n"
+        "<g><rect x=\"10\" y=\"10\" width=\"50\" height=\"40\" rx=\"5\"/>"
+        "<circle cx=\"100\" cy=\"50\" r=\"30\"/><ellipse cx=\"200\" cy=\"50\" rx=\"40\" ry=\"20\"/>"
+        "<line x1=\"0\" y1=\"0\" x2=\"300\" y2=\"200\"/><polyline points=\"1,2 3,4 5,6\"/>"
+        "<polygon points=\"10,190 50,150 90,190\"/>"
+        "<path d=\"M10 100 C20 80 40 80 50 100 S80 120 90 100 Q100 80 110 100 T130 100 "
+        "A20 30 15 1 0 170 100 h10 v10 H100 V190 z m5 5 l10 10\"/></g></svg>\n");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    FuzzSetup::startApplication((*argv)[0]);
+    const QString seeds = FuzzSetup::seedFolder(*argc, *argv);
+    if (!seeds.isEmpty()) {
+        writeSeeds(seeds);
+        std::exit(0);
+    }
+    item = new ImageItem();
+    item->svgpath = "input.svg";
+    item->picture = QPixmap(1, 1);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    QFile file(TEMP_WORK_PATH + item->svgpath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return 0;
+    file.write(reinterpret_cast<const char*>(data), qint64(size));
+    file.close();
+    item->parseSVG();
+    QImage canvas(32, 32, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&canvas);
+    QPointF at;
+    for (const PathItem* path : qAsConst(item->paths))
+        at = path->draw(painter, at);
+    painter.end();
+    qDeleteAll(item->paths);
+    item->paths.clear();
+    return 0;
+}

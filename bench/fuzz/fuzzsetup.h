@@ -1,0 +1,67 @@
+#ifndef FUZZSETUP_H
+#define FUZZSETUP_H
+
+#include <QApplication>
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+
+#include <cstdlib>
+#include <cstring>
+
+// What every fuzzing driver does once, before its first input: an offscreen
+// application whose log is silent (a line for every rejected input would
+// cost more than the reading), and the seed inputs written on request.
+namespace FuzzSetup {
+
+inline void silent(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+inline void startApplication(char* program)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(silent);
+    static int argc = 1;
+    static char* argv[] = {program, nullptr};
+    static QApplication* application = new QApplication(argc, argv);
+    Q_UNUSED(application)
+}
+
+// The folder named by "-scb_seeds=FOLDER" among the arguments, "" when none.
+inline QString seedFolder(int argc, char** argv)
+{
+    const char* const flag = "-scb_seeds=";
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], flag, std::strlen(flag)) == 0)
+            return QString::fromLocal8Bit(argv[i] + std::strlen(flag));
+    }
+    return QString();
+}
+
+inline void writeSeed(const QString& folder, const QString& name, const QByteArray& bytes)
+{
+    QDir().mkpath(folder);
+    QFile file(folder + "/" + name);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+}
+
+// A fault the sanitizers would not see: the fuzzer stops on it like on a crash.
+inline void require(bool holds)
+{
+    if (!holds)
+        std::abort();
+}
+
+// A small picture that the stroke reader turns into strokes.
+inline QByteArray starSvg()
+{
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"160\">"
+           "<path d=\"M100 10 L130 150 L10 60 L190 60 L70 150 Z\" stroke=\"black\" "
+           "fill=\"#f9a825\"/></svg>";
+}
+
+} // namespace FuzzSetup
+
+#endif // FUZZSETUP_H
