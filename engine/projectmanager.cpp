@@ -39,6 +39,12 @@ ProjectManager::~ProjectManager()
     delete timeline;
 }
 
+namespace {
+// What the status bar shows for a project that has done nothing yet, as at
+// start-up.
+const char* const kIdleStatus = "Idle";
+} // namespace
+
 QString ProjectManager::slideInfo(int index) const
 {
     return "Slide " + QString::number(index + 1) + " of " + QString::number(slides.size());
@@ -65,6 +71,8 @@ void ProjectManager::initNewProject()
     slides.clear();
     if (slidesContainer)
         slidesContainer->reset();
+    // The time of a preview of the project before means nothing now.
+    emit updateStatus(kIdleStatus);
 }
 
 Slide* ProjectManager::addNewSlide()
@@ -799,6 +807,7 @@ bool ProjectManager::openProjectFile(const QString& file)
     // next Save would write over the one that could not be read.
     projectFilePath.clear();
     addNewSlide();
+    emit updateStatus(kIdleStatus);
     emit resetCanvas();
     return false;
 }

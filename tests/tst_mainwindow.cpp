@@ -313,6 +313,59 @@ private slots:
         QCOMPARE(window->isVisible(), !closes);
     }
 
+    // The status bar tells of the project on screen, not of one played before.
+    void statusForgetsTheLastPreview_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("New Project: idle, as at start-up") << "new" << "Idle";
+        QTest::newRow("Open: the project read") << "open" << "Project loading complete";
+        QTest::newRow("an open that fails: idle on the new project") << "broken" << "Idle";
+    }
+
+    void statusForgetsTheLastPreview()
+    {
+        QFETCH(QString, road);
+        QFETCH(QString, status);
+        QTemporaryDir dir;
+        const QString star = dir.filePath("star.svg");
+        QFile svg(star);
+        QVERIFY(svg.open(QIODevice::WriteOnly));
+        svg.write("<svg xmlns='http://www.w3.org/2000/svg' width='90' height='60'>"
+                  "<path d='M 5 5 L 85 55' stroke='#000000' stroke-width='4'/></svg>");
+        svg.close();
+        auto* item = new ImageItem();
+        item->loadImage(star);
+        pm().OnAddImage(item);
+        const QString saved = dir.filePath("saved.scb3");
+        QCOMPARE(pm().saveProjectFile(saved), 1);
+        const QString broken = dir.filePath("broken.scb3");
+        QFile garbage(broken);
+        QVERIFY(garbage.open(QIODevice::WriteOnly));
+        garbage.write("not a zip archive at all");
+        garbage.close();
+
+        // A preview played for a while, then stopped.
+        window->toolbar.previewButton->click();
+        for (int i = 0; i < 3; ++i)
+            pm().OnPreviewTimeout();
+        window->toolbar.previewButton->click();
+        QVERIFY(window->statusbar.statusInfoLabel.text().contains("0.12 / "));
+
+        FakePrompts prompts;
+        if (road == "new") {
+            prompts.buttonAnswers << QMessageBox::Yes;
+            emit window->toolbar.startNewProject();
+        } else {
+            prompts.buttonAnswers << QMessageBox::No; // no save of the project before
+            prompts.fileAnswers << (road == "open" ? saved : broken);
+            emit window->toolbar.openProject();
+            QCOMPARE(pm().slides.first()->itemList.size(), road == "open" ? 1 : 0);
+        }
+        QCOMPARE(window->statusbar.statusInfoLabel.text(), status);
+        QCOMPARE(slideInfo(), QString("Slide 1 of 1"));
+    }
+
     void newProject_data()
     {
         QTest::addColumn<bool>("confirmed");
