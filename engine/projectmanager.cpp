@@ -392,18 +392,61 @@ void ProjectManager::startPreviewTimer()
 void ProjectManager::startSoundPlayers(int position)
 {
     if (!musicFile.isEmpty()) {
-        musicPlayer.loop = musicRepeat;
-        musicPlayer.audioFile = musicFile;
-        musicPlayer.volume = musicVolume;
-        musicPlayer.startPosition = position;
-        musicPlayer.start(QThread::InheritPriority);
+        const int at = trackPosition(musicFile, position, musicRepeat);
+        if (at < 0) {
+            musicPlayer.stopPlayback();
+        } else {
+            musicPlayer.loop = musicRepeat;
+            musicPlayer.audioFile = musicFile;
+            musicPlayer.volume = musicVolume;
+            musicPlayer.startPosition = at;
+            musicPlayer.start(QThread::InheritPriority);
+        }
     }
     if (!voiceOverFile.isEmpty()) {
-        voiceOverPlayer.audioFile = voiceOverFile;
-        voiceOverPlayer.volume = voiceOverVolume;
-        voiceOverPlayer.startPosition = position;
-        voiceOverPlayer.start(QThread::InheritPriority);
+        const int at = trackPosition(voiceOverFile, position, false);
+        if (at < 0) {
+            voiceOverPlayer.stopPlayback();
+        } else {
+            voiceOverPlayer.audioFile = voiceOverFile;
+            voiceOverPlayer.volume = voiceOverVolume;
+            voiceOverPlayer.startPosition = at;
+            voiceOverPlayer.start(QThread::InheritPriority);
+        }
     }
+}
+
+int ProjectManager::trackStart(int projectTime, int trackLength, bool loop)
+{
+    // A length that could not be read: the track is played from the project
+    // time, as the player makes of it.
+    if (projectTime <= 0 || trackLength <= 0 || projectTime < trackLength)
+        return qMax(0, projectTime);
+    return loop ? projectTime % trackLength : -1;
+}
+
+int ProjectManager::trackPosition(const QString& file, int projectTime, bool loop)
+{
+    // The start of the project needs no length: a full preview never waits
+    // for one.
+    if (projectTime <= 0)
+        return 0;
+    return trackStart(projectTime, trackLength(file), loop);
+}
+
+int ProjectManager::trackLength(const QString& file)
+{
+    // Measured once for each file, as the export's mix measures it; the
+    // working folder's names are never given to another file, but a file
+    // written again under its name is measured again.
+    const QFileInfo info(TEMP_WORK_PATH + file);
+    const QDateTime modified = info.lastModified();
+    auto known = trackLengths.constFind(file);
+    if (known != trackLengths.constEnd() && known->modified == modified)
+        return known->ms;
+    const int ms = info.isFile() ? int(Utils::getMediaDuration(info.filePath())) : 0;
+    trackLengths.insert(file, {modified, ms});
+    return ms;
 }
 
 void ProjectManager::stopSoundPlayers()
