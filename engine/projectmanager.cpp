@@ -288,10 +288,9 @@ void ProjectManager::OnPreviewProject(bool start)
     if (!start) {
         stopSoundPlayers();
         previewTimer.stop();
-        if (projectPane) {
+        if (projectPane)
             projectPane->stopPreview();
-            projectPane->update();
-        }
+        showSlideForEditing();
         return;
     }
     updateAllTimings();
@@ -484,7 +483,22 @@ void ProjectManager::endPlayback()
     if (projectPane)
         projectPane->stopPreview();
     ProjectSettings::m_currentMode = MODE_EDIT;
+    showSlideForEditing();
     emit previewFinished();
+}
+
+void ProjectManager::showSlideForEditing()
+{
+    // However a playback ends, the canvas shows the active slide at once:
+    // what was painted last is a frame of the animation, and nothing else
+    // need come along to paint over it.
+    if (!projectPane)
+        return;
+    Slide* active = getActiveSlide();
+    if (active && projectPane->currentSlide != active)
+        projectPane->showSlide(active);
+    else
+        projectPane->repaint();
 }
 
 void ProjectManager::OnExportProject()
@@ -501,10 +515,15 @@ void ProjectManager::OnExportProject()
         return;
     }
     ProjectSettings::m_currentMode = MODE_EXPORT;
-    if (projectPane && projectPane->initExport(projectFilePath))
+    if (projectPane && projectPane->initExport(projectFilePath)) {
         OnPreviewProject(true);
-    else
-        emit cancelExport();
+        return;
+    }
+    // The canvas may have been painted for the export while the file
+    // question was open.
+    ProjectSettings::m_currentMode = MODE_EDIT;
+    showSlideForEditing();
+    emit cancelExport();
 }
 
 MergeSnapshot ProjectManager::mergeSnapshot() const

@@ -158,6 +158,7 @@ private:
     void stopSoundPlayers();
     void showNextSlide(int time);
     void endPlayback();
+    void showSlideForEditing();
 
     // The slide the clock is playing; null once it has been deleted.
     QPointer<Slide> playingSlide;
