@@ -444,9 +444,7 @@ void ProjectPane::refreshSlide()
 
 void ProjectPane::OnItemEdit()
 {
-    if (!canEdit())
-        return;
-    if (isText(selectedItem))
+    if (canEdit() && isText(selectedItem))
         openTextWindow(static_cast<TextItem*>(selectedItem.data()));
 }
 
@@ -488,10 +486,8 @@ void ProjectPane::OnTextEdited(TextItem* item)
 
 void ProjectPane::OnItemCut()
 {
-    if (!canEdit())
-        return;
     // A clip would stay off its slide for good: Paste never makes one.
-    if (!currentSlide || !selectedItem || isVideo(selectedItem))
+    if (!canEdit() || !currentSlide || !selectedItem || isVideo(selectedItem))
         return;
     BaseItem* item = selectedItem;
     currentSlide->itemList.removeAll(item);
@@ -503,9 +499,7 @@ void ProjectPane::OnItemCut()
 
 void ProjectPane::OnItemCopy()
 {
-    if (!canEdit())
-        return;
-    if (!selectedItem || isVideo(selectedItem))
+    if (!canEdit() || !selectedItem || isVideo(selectedItem))
         return;
     holdOnClipboard(selectedItem, true);
 }
@@ -532,9 +526,7 @@ void ProjectPane::releaseClipboard()
 
 void ProjectPane::OnItemDuplicate()
 {
-    if (!canEdit())
-        return;
-    if (!selectedItem || isVideo(selectedItem))
+    if (!canEdit() || !selectedItem || isVideo(selectedItem))
         return;
     OnItemCopy();
     OnItemPaste();
@@ -542,9 +534,7 @@ void ProjectPane::OnItemDuplicate()
 
 void ProjectPane::OnItemPaste()
 {
-    if (!canEdit())
-        return;
-    if (!currentSlide || !clipboardItem || isVideo(clipboardItem))
+    if (!canEdit() || !currentSlide || !clipboardItem || isVideo(clipboardItem))
         return;
     const BaseItem& source = *clipboardItem;
     BaseItem* item = makePastedItem(source);
@@ -605,9 +595,7 @@ void ProjectPane::OnItemDelete()
 
 void ProjectPane::OnItemOrderUp()
 {
-    if (!canEdit())
-        return;
-    if (!currentSlide || !selectedItem)
+    if (!canEdit() || !currentSlide || !selectedItem)
         return;
     // Up in the menu is one place earlier: drawn under, played sooner.
     currentSlide->moveActiveItemDown(selectedItem);
@@ -616,9 +604,7 @@ void ProjectPane::OnItemOrderUp()
 
 void ProjectPane::OnItemOrderDown()
 {
-    if (!canEdit())
-        return;
-    if (!currentSlide || !selectedItem)
+    if (!canEdit() || !currentSlide || !selectedItem)
         return;
     currentSlide->moveActiveItemUp(selectedItem);
     refreshSlide();
@@ -626,9 +612,7 @@ void ProjectPane::OnItemOrderDown()
 
 void ProjectPane::OnOpenProperties()
 {
-    if (!canEdit())
-        return;
-    if (selectedItem)
+    if (canEdit() && selectedItem)
         selectedItem->openProperties();
 }
 
