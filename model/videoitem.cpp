@@ -203,8 +203,7 @@ void VideoItem::showFrameAtRest()
 
 void VideoItem::renderFrame(const QString& framePath)
 {
-    RenderedFrame wanted{framePath,           naturalWidth,
-                         naturalHeight,       resize + resizeDelta,
+    RenderedFrame wanted{framePath, naturalWidth, naturalHeight, resize + resizeDelta,
                          rotation + rotationDelta, videoFrame.cacheKey()};
     if (!videoFrame.isNull() && wanted == renderedFrame)
         return;
