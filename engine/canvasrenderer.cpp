@@ -54,11 +54,6 @@ QSize square(int side)
     return QSize(side, side);
 }
 
-QSize naturalSize(const BaseItem& item)
-{
-    return QSize(int(item.naturalWidth), int(item.naturalHeight));
-}
-
 // Modes outside the list show nothing while they play, like STYLE_NONE.
 int knownMode(int mode)
 {
@@ -316,7 +311,8 @@ void CanvasRenderer::updateKeptPicture(double now)
         paintBackdrop(painter);
         for (int i = 0; i < resting; ++i)
             paintItemAtRest(painter, items.at(i), now);
-        kept.key = std::move(key);
+        // A resting clip may have rendered its frame just now.
+        kept.key = frameKey();
         kept.valid = true;
         kept.restingItems = resting;
         kept.strokes = 0;
@@ -372,10 +368,15 @@ void CanvasRenderer::paintItemAtRest(QPainter& painter, BaseItem* item, double n
 {
     qDebug() << "Render :" << now;
     const ItemGeometry g(*item);
-    if (item->itemType == ITEM_VIDEO)
-        drawItemPicture(painter, g.rest, item->videoFrame, naturalSize(*item));
-    else
+    if (item->itemType == ITEM_VIDEO) {
+        // Also when the playback began after the clip: its frame then was
+        // never rendered, or at a size and turn it no longer has.
+        auto* clip = static_cast<VideoItem*>(item);
+        clip->showFrameAtRest();
+        drawItemPicture(painter, g.rest, clip->videoFrame, square(g.side));
+    } else {
         drawItemPicture(painter, g.rest, item->picture, square(g.side));
+    }
 }
 
 QPointF CanvasRenderer::paintStrokes(QPainter& painter, BaseItem* item, int from, int to, QPointF last)
@@ -490,7 +491,7 @@ void CanvasRenderer::paintClipStep(QPainter& painter, BaseItem* item, const Item
     clip->updateVideoFrame(e);
     if (!clip->soundStarted)
         clip->startSoundPlayback();
-    drawItemPicture(painter, frame.geometry.rest, clip->videoFrame, naturalSize(*item));
+    drawItemPicture(painter, frame.geometry.rest, clip->videoFrame, square(frame.geometry.side));
 }
 
 const QImage& CanvasRenderer::handPicture(const QString& path)

@@ -42,6 +42,12 @@ ProjectManager::~ProjectManager()
     delete timeline;
 }
 
+namespace {
+// What the status bar shows for a project that has done nothing yet, as at
+// start-up.
+const char* const kIdleStatus = "Idle";
+} // namespace
+
 QString ProjectManager::slideInfo(int index) const
 {
     return "Slide " + QString::number(index + 1) + " of " + QString::number(slides.size());
@@ -68,6 +74,8 @@ void ProjectManager::initNewProject()
     slides.clear();
     if (slidesContainer)
         slidesContainer->reset();
+    // The time of a preview of the project before means nothing now.
+    emit updateStatus(kIdleStatus);
 }
 
 Slide* ProjectManager::addNewSlide()
@@ -283,10 +291,9 @@ void ProjectManager::OnPreviewProject(bool start)
     if (!start) {
         stopSoundPlayers();
         previewTimer.stop();
-        if (projectPane) {
+        if (projectPane)
             projectPane->stopPreview();
-            projectPane->update();
-        }
+        showSlideForEditing();
         return;
     }
     updateAllTimings();
@@ -387,18 +394,61 @@ void ProjectManager::startPreviewTimer()
 void ProjectManager::startSoundPlayers(int position)
 {
     if (!musicFile.isEmpty()) {
-        musicPlayer.loop = musicRepeat;
-        musicPlayer.audioFile = musicFile;
-        musicPlayer.volume = musicVolume;
-        musicPlayer.startPosition = position;
-        musicPlayer.start(QThread::InheritPriority);
+        const int at = trackPosition(musicFile, position, musicRepeat);
+        if (at < 0) {
+            musicPlayer.stopPlayback();
+        } else {
+            musicPlayer.loop = musicRepeat;
+            musicPlayer.audioFile = musicFile;
+            musicPlayer.volume = musicVolume;
+            musicPlayer.startPosition = at;
+            musicPlayer.start(QThread::InheritPriority);
+        }
     }
     if (!voiceOverFile.isEmpty()) {
-        voiceOverPlayer.audioFile = voiceOverFile;
-        voiceOverPlayer.volume = voiceOverVolume;
-        voiceOverPlayer.startPosition = position;
-        voiceOverPlayer.start(QThread::InheritPriority);
+        const int at = trackPosition(voiceOverFile, position, false);
+        if (at < 0) {
+            voiceOverPlayer.stopPlayback();
+        } else {
+            voiceOverPlayer.audioFile = voiceOverFile;
+            voiceOverPlayer.volume = voiceOverVolume;
+            voiceOverPlayer.startPosition = at;
+            voiceOverPlayer.start(QThread::InheritPriority);
+        }
     }
+}
+
+int ProjectManager::trackStart(int projectTime, int trackLength, bool loop)
+{
+    // A length that could not be read: the track is played from the project
+    // time, as the player makes of it.
+    if (projectTime <= 0 || trackLength <= 0 || projectTime < trackLength)
+        return qMax(0, projectTime);
+    return loop ? projectTime % trackLength : -1;
+}
+
+int ProjectManager::trackPosition(const QString& file, int projectTime, bool loop)
+{
+    // The start of the project needs no length: a full preview never waits
+    // for one.
+    if (projectTime <= 0)
+        return 0;
+    return trackStart(projectTime, trackLength(file), loop);
+}
+
+int ProjectManager::trackLength(const QString& file)
+{
+    // Measured once for each file, as the export's mix measures it; the
+    // working folder's names are never given to another file, but a file
+    // written again under its name is measured again.
+    const QFileInfo info(TEMP_WORK_PATH + file);
+    const QDateTime modified = info.lastModified();
+    auto known = trackLengths.constFind(file);
+    if (known != trackLengths.constEnd() && known->modified == modified)
+        return known->ms;
+    const int ms = info.isFile() ? int(Utils::getMediaDuration(info.filePath())) : 0;
+    trackLengths.insert(file, {modified, ms});
+    return ms;
 }
 
 void ProjectManager::stopSoundPlayers()
@@ -436,7 +486,22 @@ void ProjectManager::endPlayback()
     if (projectPane)
         projectPane->stopPreview();
     ProjectSettings::m_currentMode = MODE_EDIT;
+    showSlideForEditing();
     emit previewFinished();
+}
+
+void ProjectManager::showSlideForEditing()
+{
+    // However a playback ends, the canvas shows the active slide at once:
+    // what was painted last is a frame of the animation, and nothing else
+    // need come along to paint over it.
+    if (!projectPane)
+        return;
+    Slide* active = getActiveSlide();
+    if (active && projectPane->currentSlide != active)
+        projectPane->showSlide(active);
+    else
+        projectPane->repaint();
 }
 
 void ProjectManager::OnExportProject()
@@ -453,10 +518,15 @@ void ProjectManager::OnExportProject()
         return;
     }
     ProjectSettings::m_currentMode = MODE_EXPORT;
-    if (projectPane && projectPane->initExport(projectFilePath))
+    if (projectPane && projectPane->initExport(projectFilePath)) {
         OnPreviewProject(true);
-    else
-        emit cancelExport();
+        return;
+    }
+    // The canvas may have been painted for the export while the file
+    // question was open.
+    ProjectSettings::m_currentMode = MODE_EDIT;
+    showSlideForEditing();
+    emit cancelExport();
 }
 
 MergeSnapshot ProjectManager::mergeSnapshot() const
@@ -807,8 +877,11 @@ bool ProjectManager::openProjectFile(const QString& file)
     if (!unpacked.isValid())
         qWarning() << "No folder to unpack the project in:" << unpacked.errorString();
     QDomDocument document;
-    if (!readProjectArchive(file, unpacked.isValid() ? unpacked.path() + "/" : QString(), document))
+    if (!readProjectArchive(file, unpacked.isValid() ? unpacked.path() + "/" : QString(), document)) {
+        // The project on screen is the one that was open, and it is not playing.
+        emit updateStatus(kIdleStatus);
         return false;
+    }
     initNewProject();
     adoptUnpackedFiles(unpacked.path());
     loadSettingsDocument(document);

@@ -4,7 +4,9 @@
 #include "soundmerge.h"
 #include "soundplayerthread.h"
 
+#include <QDateTime>
 #include <QFuture>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -48,6 +50,12 @@ public:
 
     // What the export's sound merge reads, copied for the worker thread.
     MergeSnapshot mergeSnapshot() const;
+
+    // Where a music or voice-over track starts when the project plays from
+    // projectTime: a looped track at that time modulo its length, one that
+    // does not loop and has ended at -1 (it stays silent). A length of 0 or
+    // less is one that could not be read.
+    static int trackStart(int projectTime, int trackLength, bool loop);
 
     // "Slide n of m" for the slide at this index.
     QString slideInfo(int index) const;
@@ -151,12 +159,23 @@ private:
     void startPlayback(int slideIndex, int startOffset);
     void startPreviewTimer();
     void startSoundPlayers(int position);
+    int trackPosition(const QString& file, int projectTime, bool loop);
+    // The track's length in milliseconds, 0 when it cannot be read.
+    int trackLength(const QString& file);
     void stopSoundPlayers();
     void showNextSlide(int time);
     void endPlayback();
+    void showSlideForEditing();
 
     // The slide the clock is playing; null once it has been deleted.
     QPointer<Slide> playingSlide;
+    // Track lengths measured so far, by working-folder name.
+    struct TrackLength
+    {
+        QDateTime modified;
+        int ms = 0;
+    };
+    QHash<QString, TrackLength> trackLengths;
     // Project files.
     // False when the user asked for a save and it failed.
     bool offerToSave();

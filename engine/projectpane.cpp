@@ -167,6 +167,14 @@ namespace {
 
 constexpr double kDegreesPerRadian = 57.29577951308232;
 
+// The items keep still while the clock plays or records the slide: the
+// mouse, the menu and the keys act in edit mode only, like the slide
+// column's commands and the window's shortcuts.
+bool canEdit()
+{
+    return ProjectSettings::m_currentMode == MODE_EDIT;
+}
+
 bool isVideo(const BaseItem* item)
 {
     return item && item->itemType == ITEM_VIDEO;
@@ -246,6 +254,8 @@ QAction* ProjectPane::addCommand(const QString& icon, const QString& text, const
 
 void ProjectPane::contextMenuEvent(QContextMenuEvent* event)
 {
+    if (!canEdit())
+        return;
     const BaseItem* item = selectedItem;
     editAction->setEnabled(isText(item));
     orderUpAction->setEnabled(item);
@@ -333,12 +343,16 @@ QPoint ProjectPane::onCanvas(QPoint point)
 
 void ProjectPane::mouseDoubleClickEvent(QMouseEvent* event)
 {
+    if (!canEdit())
+        return;
     checkSelection(event->localPos().toPoint());
     update();
 }
 
 void ProjectPane::mousePressEvent(QMouseEvent* event)
 {
+    if (!canEdit())
+        return;
     setFocus();
     mouseDown = true;
     if (!selectedItem)
@@ -355,6 +369,8 @@ void ProjectPane::mousePressEvent(QMouseEvent* event)
 
 void ProjectPane::mouseMoveEvent(QMouseEvent* event)
 {
+    if (!canEdit())
+        return;
     if (BaseItem* item = selectedItem) {
         const QPoint pointer = event->localPos().toPoint();
         const QPoint offset = pointer - pressPos;
@@ -388,6 +404,12 @@ void ProjectPane::turnAndEnlarge(BaseItem* item, QPoint pointer, QPoint offset)
 
 void ProjectPane::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (!canEdit()) {
+        // A gesture begun before the clock started ends without effect.
+        mouseDown = false;
+        moving = false;
+        return;
+    }
     if (event->button() == Qt::LeftButton && selectedItem && currentSlide) {
         BaseItem* item = selectedItem;
         if (item->handleGrabbed) {
@@ -422,7 +444,7 @@ void ProjectPane::refreshSlide()
 
 void ProjectPane::OnItemEdit()
 {
-    if (isText(selectedItem))
+    if (canEdit() && isText(selectedItem))
         openTextWindow(static_cast<TextItem*>(selectedItem.data()));
 }
 
@@ -465,7 +487,7 @@ void ProjectPane::OnTextEdited(TextItem* item)
 void ProjectPane::OnItemCut()
 {
     // A clip would stay off its slide for good: Paste never makes one.
-    if (!currentSlide || !selectedItem || isVideo(selectedItem))
+    if (!canEdit() || !currentSlide || !selectedItem || isVideo(selectedItem))
         return;
     BaseItem* item = selectedItem;
     currentSlide->itemList.removeAll(item);
@@ -477,7 +499,7 @@ void ProjectPane::OnItemCut()
 
 void ProjectPane::OnItemCopy()
 {
-    if (!selectedItem || isVideo(selectedItem))
+    if (!canEdit() || !selectedItem || isVideo(selectedItem))
         return;
     holdOnClipboard(selectedItem, true);
 }
@@ -504,7 +526,7 @@ void ProjectPane::releaseClipboard()
 
 void ProjectPane::OnItemDuplicate()
 {
-    if (!selectedItem || isVideo(selectedItem))
+    if (!canEdit() || !selectedItem || isVideo(selectedItem))
         return;
     OnItemCopy();
     OnItemPaste();
@@ -512,7 +534,7 @@ void ProjectPane::OnItemDuplicate()
 
 void ProjectPane::OnItemPaste()
 {
-    if (!currentSlide || !clipboardItem || isVideo(clipboardItem))
+    if (!canEdit() || !currentSlide || !clipboardItem || isVideo(clipboardItem))
         return;
     const BaseItem& source = *clipboardItem;
     BaseItem* item = makePastedItem(source);
@@ -561,7 +583,7 @@ BaseItem* ProjectPane::makePastedItem(const BaseItem& source)
 
 void ProjectPane::OnItemDelete()
 {
-    if (currentSlide && selectedItem) {
+    if (canEdit() && currentSlide && selectedItem) {
         BaseItem* item = selectedItem;
         currentSlide->itemList.removeAll(item);
         // The clipboard and the selection forget it by themselves.
@@ -573,7 +595,7 @@ void ProjectPane::OnItemDelete()
 
 void ProjectPane::OnItemOrderUp()
 {
-    if (!currentSlide || !selectedItem)
+    if (!canEdit() || !currentSlide || !selectedItem)
         return;
     // Up in the menu is one place earlier: drawn under, played sooner.
     currentSlide->moveActiveItemDown(selectedItem);
@@ -582,7 +604,7 @@ void ProjectPane::OnItemOrderUp()
 
 void ProjectPane::OnItemOrderDown()
 {
-    if (!currentSlide || !selectedItem)
+    if (!canEdit() || !currentSlide || !selectedItem)
         return;
     currentSlide->moveActiveItemUp(selectedItem);
     refreshSlide();
@@ -590,7 +612,7 @@ void ProjectPane::OnItemOrderDown()
 
 void ProjectPane::OnOpenProperties()
 {
-    if (selectedItem)
+    if (canEdit() && selectedItem)
         selectedItem->openProperties();
 }
 

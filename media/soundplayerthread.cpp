@@ -32,6 +32,7 @@ void SoundPlayerThread::start(QThread::Priority priority)
 void SoundPlayerThread::stopPlayback()
 {
     ++currentSequence;
+    placedAt = -1;
     player.stop();
     exit(0);
 }
@@ -54,11 +55,21 @@ void SoundPlayerThread::playSequence(const Sequence& sequence)
     player.setVolume(sequence.volume);
     qDebug() << player.isSeekable();
     player.setPosition(sequence.position);
+    placedAt = sequence.position;
     player.play();
 }
 
 void SoundPlayerThread::OnStateChanged(QMediaPlayer::MediaStatus state)
 {
+    if (state == QMediaPlayer::BufferedMedia && placedAt >= 0) {
+        // A seek far into a file made while it loads may be lost, and the
+        // file then plays from its start: once it plays, it is put where the
+        // playback began. Only once: a loop starts the file over on purpose.
+        constexpr qint64 kTolerance = 250;
+        if (qAbs(player.position() - placedAt) > kTolerance)
+            player.setPosition(placedAt);
+        placedAt = -1;
+    }
     if (state == QMediaPlayer::EndOfMedia && loop)
         player.play();
 }

@@ -54,6 +54,9 @@ private:
     // moves this on (GUI thread only).
     quint64 currentSequence = 0;
     Sequence pending;
+    // Where the latest sequence put the player, until the player has
+    // buffered there; -1 when there is nothing to check.
+    qint64 placedAt = -1;
 };
 
 #endif // SOUNDPLAYERTHREAD_H

@@ -422,8 +422,10 @@ void BaseItem::loadImage(QString file)
     svgpath = Utils::getSecondsName("element-", ".svg");
     QFile::copy(file, mediaPath());
     loadPictureAndStrokes();
+    // A clip's frame is drawn where its picture is: the same square, at the
+    // item's size and turn.
     if (itemType == ITEM_VIDEO)
-        videoFrame = boundedPicture(mediaPath());
+        videoFrame = picture;
     width = int(naturalWidth);
     height = int(naturalHeight);
 }
@@ -447,7 +449,7 @@ void BaseItem::loadVideoFrame(QString file, QString extension)
     svgpath = Utils::getSecondsName("element-", extension);
     QFile::copy(file, mediaPath());
     loadPicture();
-    videoFrame = boundedPicture(mediaPath());
+    videoFrame = picture;
     width = int(naturalWidth);
     height = int(naturalHeight);
 }

@@ -196,8 +196,17 @@ void VideoItem::updateVideoFrame(double ms)
     renderFrame(frameFiles.at(qMin(index, frameFiles.size() - 1)).absoluteFilePath());
 }
 
+void VideoItem::showFrameAtRest()
+{
+    updateVideoFrame(videoduration);
+}
+
 void VideoItem::renderFrame(const QString& framePath)
 {
+    RenderedFrame wanted{framePath, naturalWidth, naturalHeight, resize + resizeDelta,
+                         rotation + rotationDelta, videoFrame.cacheKey()};
+    if (!videoFrame.isNull() && wanted == renderedFrame)
+        return;
     // A frame is rendered exactly as the item's own media is, at the item's
     // size, scale and rotation: it stands in for the media for one render.
     const QString media = svgpath;
@@ -207,6 +216,8 @@ void VideoItem::renderFrame(const QString& framePath)
     videoFrame = picture;
     svgpath = media;
     picture = still;
+    wanted.picture = videoFrame.cacheKey();
+    renderedFrame = wanted;
 }
 
 void VideoItem::startSoundPlayback()

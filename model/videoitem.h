@@ -59,6 +59,9 @@ public:
     // Renders the frame due at a clip time into videoFrame; the last frame
     // stays once the clip is over.
     void updateVideoFrame(double ms);
+    // The frame a clip that has played shows: the one due at its end, at the
+    // item's present size and turn, however the playback began.
+    void showFrameAtRest();
     void startSoundPlayback();
     void stopSoundPlayback();
 
@@ -75,6 +78,25 @@ public:
 private:
     void readElement(const QString& name, const QString& value);
     void renderFrame(const QString& framePath);
+
+    // What videoFrame was last rendered from, so that a frame asked for
+    // again at the same size and turn is not read and rendered again.
+    struct RenderedFrame
+    {
+        QString path;
+        double naturalWidth = 0;
+        double naturalHeight = 0;
+        int resize = 0;
+        int rotation = 0;
+        qint64 picture = 0;
+        bool operator==(const RenderedFrame& o) const
+        {
+            return path == o.path && naturalWidth == o.naturalWidth
+                   && naturalHeight == o.naturalHeight && resize == o.resize
+                   && rotation == o.rotation && picture == o.picture;
+        }
+    };
+    RenderedFrame renderedFrame;
 
     // The edge pass's working images for CannyThreshold.
     EdgePass edgePass;

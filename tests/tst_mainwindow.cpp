@@ -10,9 +10,56 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
+
+namespace {
+
+// While a modal window is open, the window system has the canvas repaint
+// what the window uncovers: every question repaints it first.
+class RepaintingPrompts : public FakePrompts
+{
+public:
+    explicit RepaintingPrompts(QWidget* canvas)
+        : canvas(canvas)
+    {
+    }
+
+    QMessageBox::StandardButton message(QMessageBox::Icon icon, const QString& title,
+                                        const QString& text,
+                                        QMessageBox::StandardButtons buttons) override
+    {
+        canvas->repaint();
+        return FakePrompts::message(icon, title, text, buttons);
+    }
+
+    QString fileName(Prompts::FileKind kind, const QString& caption, const QString& dir,
+                     const QString& filter) override
+    {
+        canvas->repaint();
+        return FakePrompts::fileName(kind, caption, dir, filter);
+    }
+
+    QWidget* canvas;
+};
+
+bool isRed(QRgb p)
+{
+    return qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60;
+}
+
+int redPixels(const QImage& image)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += isRed(image.pixel(x, y));
+    return n;
+}
+
+} // namespace
 
 // The main window with its controller: slides added, deleted and moved, the
 // new-project flow, the canvas sizing rule and the placement of the panes.
@@ -29,6 +76,31 @@ class TestMainWindow : public QObject
     {
         while (pm().slides.size() < total)
             pm().addNewSlide();
+    }
+
+    // A red block of 200 x 120 in the middle of the canvas.
+    BaseItem* addRedBlock(const QTemporaryDir& dir)
+    {
+        const QString path = dir.filePath("red.svg");
+        QFile svg(path);
+        if (!svg.open(QIODevice::WriteOnly))
+            return nullptr;
+        svg.write("<svg xmlns='http://www.w3.org/2000/svg' width='200' height='120'>"
+                  "<rect width='200' height='120' fill='#ff0000'/></svg>");
+        svg.close();
+        auto* item = new ImageItem();
+        item->loadImage(path);
+        pm().OnAddImage(item);
+        return item;
+    }
+
+    // The canvas rectangle as the window shows it now, without painting it.
+    QImage shownCanvas()
+    {
+        const QImage shot = window->screen()->grabWindow(window->winId()).toImage();
+        ProjectPane& pane = window->projectPane;
+        const QRect r = pane.canvasRect();
+        return shot.copy(QRect(pane.mapTo(window.data(), r.topLeft()), r.size()));
     }
 
     // The thumbnails in the order the column shows them.
@@ -311,6 +383,119 @@ private slots:
         QCOMPARE(window->close(), closes);
         QCOMPARE(prompts.asked.first().title, QString("Save Project?"));
         QCOMPARE(window->isVisible(), !closes);
+    }
+
+    // The status bar tells of the project on screen, not of one played before.
+    void statusForgetsTheLastPreview_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("New Project: idle, as at start-up") << "new" << "Idle";
+        QTest::newRow("Open: the project read") << "open" << "Project loading complete";
+        QTest::newRow("an open that fails: idle on the project kept") << "broken" << "Idle";
+    }
+
+    void statusForgetsTheLastPreview()
+    {
+        QFETCH(QString, road);
+        QFETCH(QString, status);
+        QTemporaryDir dir;
+        const QString star = dir.filePath("star.svg");
+        QFile svg(star);
+        QVERIFY(svg.open(QIODevice::WriteOnly));
+        svg.write("<svg xmlns='http://www.w3.org/2000/svg' width='90' height='60'>"
+                  "<path d='M 5 5 L 85 55' stroke='#000000' stroke-width='4'/></svg>");
+        svg.close();
+        auto* item = new ImageItem();
+        item->loadImage(star);
+        pm().OnAddImage(item);
+        const QString saved = dir.filePath("saved.scb3");
+        QCOMPARE(pm().saveProjectFile(saved), 1);
+        const QString broken = dir.filePath("broken.scb3");
+        QFile garbage(broken);
+        QVERIFY(garbage.open(QIODevice::WriteOnly));
+        garbage.write("not a zip archive at all");
+        garbage.close();
+
+        // A preview played for a while, then stopped.
+        window->toolbar.previewButton->click();
+        for (int i = 0; i < 3; ++i)
+            pm().OnPreviewTimeout();
+        window->toolbar.previewButton->click();
+        QVERIFY(window->statusbar.statusInfoLabel.text().contains("0.12 / "));
+
+        FakePrompts prompts;
+        if (road == "new") {
+            prompts.buttonAnswers << QMessageBox::Yes;
+            emit window->toolbar.startNewProject();
+        } else {
+            prompts.buttonAnswers << QMessageBox::No; // no save of the project before
+            prompts.fileAnswers << (road == "open" ? saved : broken);
+            emit window->toolbar.openProject();
+            // A failed open keeps the project that was open.
+            QCOMPARE(pm().slides.first()->itemList.size(), 1);
+        }
+        QCOMPARE(window->statusbar.statusInfoLabel.text(), status);
+        QCOMPARE(slideInfo(), QString("Slide 1 of 1"));
+    }
+
+    // However the playback ends, the canvas shows the active slide in edit
+    // mode: the red block with its disc.
+    void canvasShowsTheSlideWhenPlaybackEnds_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("the toolbar's Stop") << "stop";
+        QTest::newRow("the end of the project") << "end";
+        QTest::newRow("the end of an export") << "export";
+        QTest::newRow("an export stopped") << "export stopped";
+        QTest::newRow("an export cancelled in its file question") << "export cancelled";
+    }
+
+    void canvasShowsTheSlideWhenPlaybackEnds()
+    {
+        QFETCH(QString, road);
+        QTemporaryDir dir;
+        BaseItem* block = addRedBlock(dir);
+        QVERIFY(block);
+        block->timebefore = 0;
+        block->drawingtime = 1000;
+        block->fadingtime = 200;
+        block->timeafter = 0;
+        QCoreApplication::processEvents();
+        const int shownInEdit = redPixels(shownCanvas());
+        QVERIFY(shownInEdit > 20000);
+
+        RepaintingPrompts prompts(&window->projectPane);
+        ToolbarPane& toolbar = window->toolbar;
+        if (road == "export cancelled") {
+            toolbar.exportButton->click();
+        } else {
+            if (road.startsWith("export")) {
+                prompts.fileAnswers << dir.filePath("film.mp4");
+                prompts.buttonAnswers << QMessageBox::No; // the film is not opened
+                toolbar.exportButton->click();
+            } else {
+                toolbar.previewButton->click();
+            }
+            // The clock by hand: the block's strokes, not its picture, so far.
+            pm().previewTimer.stop();
+            pm().OnPreviewTimeout();
+            QCoreApplication::processEvents();
+            QCOMPARE(redPixels(shownCanvas()), 0);
+            if (road == "stop" || road == "export stopped") {
+                toolbar.previewButton->click();
+            } else {
+                for (int i = 0; i < 100 && toolbar.isPreviewing; ++i)
+                    pm().OnPreviewTimeout();
+            }
+        }
+        QVERIFY(!toolbar.isPreviewing);
+        QCOMPARE(ProjectSettings::m_currentMode, int(MODE_EDIT));
+        QCoreApplication::processEvents();
+        QCOMPARE(window->projectPane.currentSlide, pm().getActiveSlide());
+        QCOMPARE(redPixels(shownCanvas()), shownInEdit);
+        if (road == "export")
+            QVERIFY(QFileInfo(dir.filePath("film.mp4")).size() > 0);
     }
 
     void newProject_data()

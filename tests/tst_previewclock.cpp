@@ -261,8 +261,9 @@ private slots:
     void playFromItemStartsAtItsProjectTime()
     {
         QFETCH(int, activeSlide);
-        QVERIFY(TestMedia::makeTone(TEMP_WORK_PATH + "music.mp3", 1.0, 440));
-        QVERIFY(TestMedia::makeTone(TEMP_WORK_PATH + "voice.mp3", 1.0, 660));
+        // Longer than the project time played from: the tracks have not ended.
+        QVERIFY(TestMedia::makeTone(TEMP_WORK_PATH + "music.mp3", 8.0, 440));
+        QVERIFY(TestMedia::makeTone(TEMP_WORK_PATH + "voice.mp3", 8.0, 660));
         pm.OnAddMusic("music.mp3", 70, true);
         pm.OnAddVO("voice.mp3", 60);
         addSlide({1500});                       // 2500 ms
@@ -313,6 +314,88 @@ private slots:
         QVERIFY(pm.musicPlayer.wait(10000));
         QCOMPARE(pm.musicPlayer.startPosition, 0);
         QCOMPARE(pm.voiceOverPlayer.startPosition, 0);
+    }
+
+    void trackStart_data()
+    {
+        QTest::addColumn<int>("time");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("loop");
+        QTest::addColumn<int>("start");
+        QTest::newRow("the start of the project") << 0 << 21000 << true << 0;
+        QTest::newRow("within the track") << 6500 << 21000 << false << 6500;
+        QTest::newRow("looped, past its end") << 29000 << 21000 << true << 8000;
+        QTest::newRow("looped, at its end: from its start") << 42000 << 21000 << true << 0;
+        QTest::newRow("looped, three times over") << 64500 << 21000 << true << 1500;
+        QTest::newRow("not looped, past its end: silent") << 29000 << 21000 << false << -1;
+        QTest::newRow("not looped, at its end: silent") << 21000 << 21000 << false << -1;
+        QTest::newRow("a length not read: the project time") << 29000 << 0 << true << 29000;
+    }
+
+    void trackStart()
+    {
+        QFETCH(int, time);
+        QFETCH(int, length);
+        QFETCH(bool, loop);
+        QFETCH(int, start);
+        QCOMPARE(ProjectManager::trackStart(time, length, loop), start);
+    }
+
+    // Play from an item at project time 29 s: 25 s of the first slide and
+    // 4 s into the second.
+    void playFromHereKeepsTheSound_data()
+    {
+        QTest::addColumn<bool>("voiceOver");
+        QTest::addColumn<bool>("loop");
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<bool>("plays");
+        QTest::newRow("looped music past its end plays on") << false << true << 20.0 << true;
+        QTest::newRow("music not looped, ended: silent") << false << false << 20.0 << false;
+        QTest::newRow("voice-over ended: silent") << true << false << 20.0 << false;
+        QTest::newRow("looped music not ended yet") << false << true << 40.0 << true;
+        QTest::newRow("voice-over not ended yet") << true << false << 40.0 << true;
+    }
+
+    void playFromHereKeepsTheSound()
+    {
+        QFETCH(bool, voiceOver);
+        QFETCH(bool, loop);
+        QFETCH(double, seconds);
+        QFETCH(bool, plays);
+        const QString name = QString("track%1.mp3").arg(seconds);
+        QVERIFY(TestMedia::makeTone(TEMP_WORK_PATH + name, seconds, 440));
+        const int length = int(Utils::getMediaDuration(TEMP_WORK_PATH + name));
+        if (voiceOver)
+            pm.OnAddVO(name, 80);
+        else
+            pm.OnAddMusic(name, 80, loop);
+        addSlide({24000});
+        Slide* slide = addSlide({3000, 3000});
+        SoundPlayerThread& track = voiceOver ? pm.voiceOverPlayer : pm.musicPlayer;
+        QSignalSpy handed(&track.player, &QMediaPlayer::mediaChanged);
+
+        ProjectSettings::m_currentMode = MODE_PREVIEW;
+        pm.OnPreviewProjectFromItem(slide->itemList.at(1));
+        // The picture held still: the sound plays on until the test ends.
+        pm.previewTimer.stop();
+        QVERIFY(track.wait(10000));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QMediaPlayer& player = track.player;
+        if (!plays) {
+            QCOMPARE(player.state(), QMediaPlayer::StoppedState);
+            QCOMPARE(handed.count(), 0);
+            return;
+        }
+        // The film's sound at that time: a looped track starts over at its end.
+        const int expected = loop ? 29000 % length : 29000;
+        QCOMPARE(track.startPosition, expected);
+        QCOMPARE(player.media().request().url(), QUrl::fromLocalFile(TEMP_WORK_PATH + name));
+        QTRY_VERIFY_WITH_TIMEOUT(player.state() == QMediaPlayer::PlayingState
+                                     && player.mediaStatus() == QMediaPlayer::BufferedMedia
+                                     && player.position() >= expected
+                                     && player.position() < expected + 3000,
+                                 8000);
     }
 
     void stopLeavesNoSoundBehind()

@@ -615,6 +615,87 @@ private slots:
         }
     }
 
+    // While the clock plays the slide, the canvas neither selects, moves,
+    // turns nor changes its items; the menu stays shut and the keys do
+    // nothing. A (a text) at (20,20), B (a picture or a clip) at (200,120).
+    void itemsKeepStillWhileTheClockRuns_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("gesture");
+        QTest::addColumn<bool>("clip");
+        const QStringList gestures{"double click and Delete", "drag", "corner handle",
+                                   "context menu", "Delete", "Ctrl+X", "Ctrl+C and Ctrl+V",
+                                   "Ctrl+D", "Shift+Up", "Shift+Down", "Ctrl+E", "Ctrl+R"};
+        for (int mode : {int(MODE_PREVIEW), int(MODE_EXPORT)}) {
+            const QString during = mode == MODE_PREVIEW ? "preview: " : "export: ";
+            for (const QString& gesture : gestures)
+                QTest::newRow(qPrintable(during + gesture)) << mode << gesture << false;
+            QTest::newRow(qPrintable(during + "double click and Delete on a clip"))
+                << mode << "double click and Delete" << true;
+        }
+    }
+
+    void itemsKeepStillWhileTheClockRuns()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, gesture);
+        QFETCH(bool, clip);
+        Slide slide;
+        BaseItem* text = addItem<TextItem>(slide, block, QPoint(20, 20));
+        BaseItem* other = clip ? static_cast<BaseItem*>(addVideo(slide, QPoint(200, 120)))
+                               : addItem<ImageItem>(slide, block, QPoint(200, 120));
+        const QList<BaseItem*> items = slide.itemList;
+        const Placement textAt = Placement::of(*text);
+        const Placement otherAt = Placement::of(*other);
+        ProjectPane pane;
+        attach(pane, slide);
+        pane.show();
+        pane.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&pane));
+        // The commands need a selection: one made in edit mode, then the clock
+        // starts. The double click must find one for itself.
+        BaseItem* target = gesture == "Ctrl+E" || gesture == "Shift+Down" ? text : other;
+        if (gesture != "double click and Delete")
+            select(pane, target);
+        ProjectSettings::m_currentMode = mode;
+
+        const QPoint inside = target->itempos + QPoint(50, 30);
+        if (gesture == "double click and Delete") {
+            doubleClick(pane, inside);
+            QVERIFY(!pane.selectedItem);
+            QVERIFY(!other->selected);
+            QTest::keySequence(&pane, QKeySequence("Del"));
+        } else if (gesture == "drag") {
+            drag(pane, inside, {inside + QPoint(20, 10), inside + QPoint(40, 30)});
+        } else if (gesture == "corner handle") {
+            // From the bottom-right handle a quarter turn clockwise and outward.
+            drag(pane, QPointF(294, 174), {QPointF(280, 200), QPointF(226, 214)});
+        } else if (gesture == "context menu") {
+            send(pane, QEvent::MouseButtonPress, inside, Qt::RightButton);
+            openMenu(pane, inside);
+            send(pane, QEvent::MouseButtonRelease, inside, Qt::RightButton);
+            QCoreApplication::processEvents();
+            QVERIFY(!pane.contextMenu->isVisible());
+        } else if (gesture == "Ctrl+C and Ctrl+V") {
+            QTest::keySequence(&pane, QKeySequence("Ctrl+C"));
+            QTest::keySequence(&pane, QKeySequence("Ctrl+V"));
+        } else {
+            QTest::keySequence(&pane, QKeySequence(gesture));
+        }
+        flushDeletes();
+
+        QCOMPARE(slide.itemList, items);
+        QVERIFY(Placement::of(*text) == textAt);
+        QVERIFY(Placement::of(*other) == otherAt);
+        QCOMPARE(text->rotationDelta + text->resizeDelta, 0);
+        QCOMPARE(other->rotationDelta + other->resizeDelta, 0);
+        QVERIFY(!pane.clipboardItem);
+        QVERIFY(!pane.contextMenu->isVisible());
+        QVERIFY(pane.findChildren<TextDialog*>().isEmpty());
+        QVERIFY(!target->propertiesDialog.isVisible());
+        QVERIFY(!pane.mouseDown && !pane.moving);
+    }
+
     // On a slide of A (a picture) and B (a text), A selected.
     void clipboard_data()
     {

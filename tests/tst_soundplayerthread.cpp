@@ -144,6 +144,37 @@ private slots:
         thread.stopPlayback();
     }
 
+    // A playback that begins far into a long file plays from there, not from
+    // the file's start.
+    void startFarIntoTheFile_data()
+    {
+        QTest::addColumn<int>("position");
+        QTest::newRow("9 s into 40 s") << 9000;
+        QTest::newRow("29 s into 40 s") << 29000;
+        QTest::newRow("38 s into 40 s") << 38000;
+    }
+
+    void startFarIntoTheFile()
+    {
+        QFETCH(int, position);
+        if (!QFileInfo::exists(TEMP_WORK_PATH + "long.mp3"))
+            QVERIFY(TestMedia::makeTone(TEMP_WORK_PATH + "long.mp3", 40.0, 440));
+        SoundPlayerThread thread;
+        thread.audioFile = "long.mp3";
+        thread.startPosition = position;
+        thread.start(QThread::InheritPriority);
+        deliverSequences(thread);
+        QMediaPlayer& player = thread.player;
+        // Playing from the start, the file would take the seconds before the
+        // position to get there.
+        QTRY_VERIFY_WITH_TIMEOUT(player.state() == QMediaPlayer::PlayingState
+                                     && player.mediaStatus() == QMediaPlayer::BufferedMedia
+                                     && player.position() >= position
+                                     && player.position() < position + 3000,
+                                 8000);
+        thread.stopPlayback();
+    }
+
     void destructionWaitsForRun()
     {
         // Destroying a QThread whose run is still going aborts the program.

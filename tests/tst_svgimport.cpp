@@ -615,7 +615,10 @@ private slots:
         BaseItem item;
         item.itemType = ITEM_VIDEO;
         item.loadImage(writeFile(svg("<line x2='3'/>")));
-        QCOMPARE(item.videoFrame.size(), QSize(100, 80));
+        // The frame is drawn where the picture is: the same square, the 100 x
+        // 80 picture in its middle with room to turn.
+        QCOMPARE(item.videoFrame.size(), QSize(130, 130));
+        QCOMPARE(item.videoFrame.cacheKey(), item.picture.cacheKey());
 
         QImage frame(16, 9, QImage::Format_RGB32);
         frame.fill(Qt::blue);
@@ -626,11 +629,14 @@ private slots:
         plain.loadVideoFrame(framePath, ".png");
         QVERIFY(plain.svgpath.startsWith("element-") && plain.svgpath.endsWith(".png"));
         QVERIFY(plain.paths.isEmpty());
-        QCOMPARE(plain.videoFrame.size(), QSize(16, 9));
+        QCOMPARE(plain.videoFrame.size(), QSize(20, 20));
         QCOMPARE(plain.width, 16);
         QCOMPARE(plain.naturalHeight, 9.0);
         const QImage shown = plain.picture.toImage();
         QCOMPARE(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(Qt::blue));
+        const QImage frameShown = plain.videoFrame.toImage();
+        QCOMPARE(frameShown.pixelColor(10, 10), QColor(Qt::blue));
+        QCOMPARE(frameShown.pixelColor(10, 3).alpha(), 0);
     }
 };
 

@@ -1,4 +1,6 @@
+#include "edgepass.h"
 #include "imageitem.h"
+#include "media.h"
 #include "pixels.h"
 #include "projectmanager.h"
 #include "projectpane.h"
@@ -8,10 +10,14 @@
 #include "slidescontainer.h"
 #include "timelineitem.h"
 #include "timelinesync.h"
+#include "qvideoencoder.h"
 #include "utils.h"
+#include "videoitem.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
@@ -56,6 +62,20 @@ QImage shot(QWidget& widget)
 {
     return widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
+
+// Keeps the frames handed over for the film.
+class KeepingEncoder : public QVideoEncoder
+{
+public:
+    int encodeImage(const QImage& image) override
+    {
+        frames << image.copy();
+        return 0;
+    }
+    bool close() override { return true; }
+
+    QList<QImage> frames;
+};
 
 QPushButton* button(TimelineSync& window, const QString& text)
 {
@@ -110,10 +130,28 @@ private:
         return result;
     }
 
+    // A clip's frames at the canvas size, extracted once: black with a white
+    // frame until 0.48 s, then all lime.
+    VideoItem::Media clipMedia;
+
 private slots:
     void initTestCase()
     {
         QVERIFY(scratch.isValid());
+        ProjectSettings::resetCanvasDefaults();
+        const QString clip = scratch.filePath("marked.mp4");
+        QVERIFY(TestMedia::makeMarkedClip(clip, 1.0, 0.48, 0));
+        EdgePass pass;
+        const VideoItem::Media extracted =
+            VideoItem::extractMedia(clip, VIDEO_QUALITY_HIGH, false, pass);
+        // Kept out of the working folder, which every main window empties.
+        clipMedia = extracted;
+        clipMedia.folder = scratch.filePath("frames");
+        QVERIFY(QDir().mkpath(clipMedia.folder));
+        for (const QFileInfo& f : QDir(extracted.folder).entryInfoList(QDir::Files))
+            QVERIFY(QFile::copy(f.filePath(), clipMedia.folder + "/" + f.fileName()));
+        clipMedia.firstFrame = clipMedia.folder + "/image-00000001.png";
+        QVERIFY(QFileInfo::exists(clipMedia.firstFrame));
         qRegisterMetaType<BaseItem*>();
         for (const QString& colour : kColours) {
             const QString path = scratch.filePath("block" + colour.mid(1) + ".svg");
@@ -495,6 +533,117 @@ private slots:
         QVERIFY(pm.timeline->isVisible());
         QCOMPARE(pm.timeline->itemBars.size(), 2);
         pm.initNewProject();
+    }
+
+    // A 640 x 480 project with a plain clip that fills the canvas and then a
+    // block that shows nothing while it plays: the clip is drawn where it
+    // stands, whichever way the frame is made. At 2040 ms the clip is over
+    // and shows its last frame, as the film does.
+    void clipDrawnWhereItStands_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<int>("turn");
+        QTest::newRow("the edit view: its first frame") << "edit" << 0;
+        QTest::newRow("a preview from the start") << "preview" << 0;
+        QTest::newRow("play from here") << "from here" << 0;
+        QTest::newRow("the export's frame") << "export" << 0;
+        QTest::newRow("play from here after a quarter turn in edit mode") << "from here" << 90;
+        QTest::newRow("the export after a quarter turn") << "export" << 90;
+    }
+
+    void clipDrawnWhereItStands()
+    {
+        QFETCH(QString, road);
+        QFETCH(int, turn);
+        ProjectSettings::m_currentMode = MODE_EDIT;
+        Scribeo window;
+        window.resize(1200, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        ProjectManager& pm = window.projectManager;
+        ProjectPane& canvas = window.projectPane;
+        auto* clip = new VideoItem();
+        clip->takeMedia(clipMedia, false);
+        clip->videoduration = 1000;
+        pm.OnAddVideo(clip);
+        QCOMPARE(QSize(clip->width, clip->height), QSize(640, 480));
+        auto* block = new ImageItem();
+        block->loadImage(blocks.at(2));
+        pm.OnAddImage(block);
+        block->drawingmode = STYLE_NONE;
+        if (turn) {
+            // As a handle drag leaves it.
+            clip->rotation = turn;
+            clip->update(true);
+        }
+
+        const QRect r = canvas.canvasRect();
+        QImage frame; // the canvas rectangle and the grey margin around it
+        const QRect around = r.adjusted(-100, -100, 100, 100);
+        if (road == "edit") {
+            frame = shot(canvas).copy(around);
+        } else if (road == "export") {
+            auto* film = new KeepingEncoder();
+            canvas.videoEncoder = film;
+            ProjectSettings::m_currentMode = MODE_EXPORT;
+            pm.OnPreviewProject(true);
+            pm.previewTimer.stop();
+            while (canvas.currentTime < 2040)
+                pm.OnPreviewTimeout();
+            QCOMPARE(film->frames.size(), 52);
+            // The film holds the canvas rectangle alone.
+            frame = QImage(around.size(), QImage::Format_RGB32);
+            frame.fill(Qt::gray);
+            QPainter painter(&frame);
+            painter.drawImage(100, 100, film->frames.last());
+        } else {
+            if (road == "preview") {
+                window.toolbar.previewButton->click();
+                pm.previewTimer.stop();
+                while (canvas.currentTime < 2040)
+                    pm.OnPreviewTimeout();
+            } else {
+                QTest::mouseClick(window.toolbar.timelineButton, Qt::LeftButton);
+                TimelineSync* timeline = pm.timeline;
+                choose(timeline->itemBars.at(1));
+                QTest::mouseClick(&timeline->playFromHereButton, Qt::LeftButton);
+                pm.previewTimer.stop();
+                pm.OnPreviewTimeout();
+            }
+            QCOMPARE(canvas.currentTime, 2040.0);
+            frame = shot(canvas).copy(around);
+        }
+        ProjectSettings::m_currentMode = MODE_EDIT;
+        pm.OnPreviewProject(false);
+
+        // In the canvas's coordinates, 100 pixels of margin all round.
+        const QColor shown = road == "edit" ? QColor(Qt::black) : QColor(0, 255, 0);
+        QList<QPair<QPoint, QColor>> expected;
+        if (!turn) {
+            // Corner to corner over the canvas, and nothing beyond it.
+            for (const QPoint& p : {QPoint(8, 8), QPoint(631, 8), QPoint(8, 471), QPoint(631, 471)})
+                expected.append({p, shown});
+            for (const QPoint& p : {QPoint(-8, -8), QPoint(320, -8), QPoint(-8, 240)})
+                expected.append({p, QColor(Qt::gray)});
+        } else {
+            // Turned about its centre: 480 wide and 640 high, from the top of
+            // the canvas to its bottom, clear of its left and right ends.
+            for (const QPoint& p : {QPoint(320, 240), QPoint(90, 240), QPoint(549, 240),
+                                    QPoint(320, 8), QPoint(320, 471)})
+                expected.append({p, shown});
+            for (const QPoint& p : {QPoint(20, 240), QPoint(619, 240)})
+                expected.append({p, QColor(Qt::white)});
+        }
+        QStringList wrong;
+        for (const auto& e : qAsConst(expected)) {
+            const QRgb pixel = frame.pixel(e.first + QPoint(100, 100));
+            if (!near(pixel, e.second))
+                wrong << QString("(%1, %2) is %3, not %4")
+                             .arg(e.first.x())
+                             .arg(e.first.y())
+                             .arg(QColor(pixel).name(), e.second.name());
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join("; ")));
     }
 
     // "Play from here" in the whole program: the toolbar plays, the clock

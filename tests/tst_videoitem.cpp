@@ -153,6 +153,40 @@ private slots:
         QCOMPARE(image.pixelColor(c - 14, c).alpha(), 0);
     }
 
+    // A clip that has played shows the frame due at its end, rendered at the
+    // size and turn the item has when it is shown, not those it had when
+    // its frame was last rendered.
+    void frameAtRest()
+    {
+        auto item = itemOver(makeFrameFolder(12));
+        item->videoduration = 400;
+        item->showFrameAtRest();
+        QCOMPARE(shownFrame(*item), 10);
+        const qint64 rendered = item->videoFrame.cacheKey();
+        const int side = int(std::sqrt(16.0 * 16 + 12 * 12) + 2);
+        QCOMPARE(item->videoFrame.size(), QSize(side, side));
+        // Asked again, the same frame is not rendered again.
+        item->showFrameAtRest();
+        item->updateVideoFrame(400);
+        QCOMPARE(item->videoFrame.cacheKey(), rendered);
+
+        item->resize = 10;
+        item->rotation = 90;
+        item->update(true);
+        item->showFrameAtRest();
+        QCOMPARE(item->videoFrame.size(), QSize(side + 20, side + 20));
+        QCOMPARE(shownFrame(*item), 10);
+        const QImage turned = item->videoFrame.toImage();
+        const int c = (side + 20) / 2;
+        QCOMPARE(turned.pixelColor(c, c - 14).alpha(), 255);
+        QCOMPARE(turned.pixelColor(c - 14, c).alpha(), 0);
+
+        // A clip longer than its frames: the last one stays.
+        item->videoduration = 10000;
+        item->showFrameAtRest();
+        QCOMPARE(shownFrame(*item), 11);
+    }
+
     void extractedFrames_data()
     {
         QTest::addColumn<int>("quality");

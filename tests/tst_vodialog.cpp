@@ -1,4 +1,5 @@
 #include "fakeprompts.h"
+#include "imageitem.h"
 #include "media.h"
 #include "projectsettings.h"
 #include "pulse.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QProgressDialog>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -36,6 +38,25 @@ int voiceOverWindows()
     for (QWidget* w : QApplication::topLevelWidgets())
         n += w->inherits("VODialog");
     return n;
+}
+
+int redPixels(const QImage& image)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            n += qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60;
+        }
+    return n;
+}
+
+// The canvas rectangle as the main window shows it now, without painting it.
+QImage shownCanvas(Scribeo& main)
+{
+    const QImage shot = main.screen()->grabWindow(main.winId()).toImage();
+    const QRect r = main.projectPane.canvasRect();
+    return shot.copy(QRect(main.projectPane.mapTo(&main, r.topLeft()), r.size()));
 }
 
 // What togglePreview said, in order.
@@ -595,6 +616,49 @@ private slots:
         QCOMPARE(added.isEmpty() ? QList<QVariant>() : added.first(), told);
         QCOMPARE(window->sourceFile.isEmpty(), !told.isEmpty());
         QCOMPARE(window->isVisible(), told.isEmpty());
+    }
+
+    // The recording over the preview stops: the canvas shows the slide in
+    // edit mode again, without waiting for anything else to repaint it.
+    void canvasShowsTheSlideWhenTheRecordingStops()
+    {
+        window.reset();
+        ProjectSettings::m_currentMode = MODE_EDIT;
+        Scribeo main;
+        main.resize(1000, 700);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        const QString red = mediaFile("red.svg");
+        QFile svg(red);
+        QVERIFY(svg.open(QIODevice::WriteOnly));
+        svg.write("<svg xmlns='http://www.w3.org/2000/svg' width='200' height='120'>"
+                  "<rect width='200' height='120' fill='#ff0000'/></svg>");
+        svg.close();
+        auto* block = new ImageItem();
+        block->loadImage(red);
+        main.projectManager.OnAddImage(block);
+        QCoreApplication::processEvents();
+        const int shownInEdit = redPixels(shownCanvas(main));
+        QVERIFY(shownInEdit > 20000);
+
+        main.toolbar.voiceButton->click();
+        QPointer<VODialog> vo = main.toolbar.voDialog;
+        QVERIFY(vo);
+        vo->previewBox.setChecked(true);
+        vo->recordButton.pressed();
+        QVERIFY(main.toolbar.isPreviewing);
+        main.projectManager.previewTimer.stop();
+        main.projectManager.OnPreviewTimeout();
+        QCoreApplication::processEvents();
+        QCOMPARE(redPixels(shownCanvas(main)), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(vo->recordButton.text(), QString("Stop"), kWait);
+
+        vo->recordButton.pressed();
+        QVERIFY(!main.toolbar.isPreviewing);
+        QCoreApplication::processEvents();
+        QCOMPARE(redPixels(shownCanvas(main)), shownInEdit);
+        QTRY_COMPARE_WITH_TIMEOUT(vo->recordButton.text(), QString("Record"), kWait);
+        delete vo;
     }
 
     void toolbarMakesOneWindowAndRecordsOverThePreview()
