@@ -49,6 +49,16 @@ void drawItemPicture(QPainter& painter, QPoint topLeft, const QPixmap& picture, 
         painter.drawPixmap(topLeft, picture);
 }
 
+// A place worked out in floating point, as a pixel coordinate no later sum
+// can overflow; what is no number at all is as far off as anything.
+int heldCoordinate(double value)
+{
+    const double reach = CanvasRenderer::kHandReach;
+    if (std::isnan(value))
+        return CanvasRenderer::kHandReach;
+    return int(qBound(-reach, value, reach));
+}
+
 QSize square(int side)
 {
     return QSize(side, side);
@@ -433,17 +443,27 @@ void CanvasRenderer::paintDrawHand(QPainter& painter, const ItemGeometry& g, QPo
     const QImage& hand = handPicture(pane.drawHand);
     if (hand.isNull())
         return;
+    painter.drawImage(drawHandPlace(g, lastPoint, HANDS_COORD_MAP.value(pane.drawHand)), hand);
+}
+
+QPoint CanvasRenderer::drawHandPlace(const BaseItem& item, QPointF strokeEnd, QPoint tipOffset)
+{
+    return drawHandPlace(ItemGeometry(item), strokeEnd, tipOffset);
+}
+
+QPoint CanvasRenderer::drawHandPlace(const ItemGeometry& g, QPointF strokeEnd, QPoint tipOffset)
+{
     // The end of the last stroke, turned and scaled with the item about its
-    // centre: the pen tip goes there.
-    const QPointF d = lastPoint - QPointF(g.nw / 2, g.nh / 2);
-    const double r = std::sqrt(d.x() * d.x() + d.y() * d.y());
+    // centre: the pen tip goes there. hypot keeps the distance finite for
+    // every finite point.
+    const QPointF d = strokeEnd - QPointF(g.nw / 2, g.nh / 2);
+    const double r = std::hypot(d.x(), d.y());
     const double phi = std::atan2(d.x(), d.y());
     const double sn = std::sin(phi - g.theta * kRadiansPerDegree);
     const double cs = std::cos(phi - g.theta * kRadiansPerDegree);
-    const QPoint tip = HANDS_COORD_MAP.value(pane.drawHand);
-    painter.drawImage(QPoint(int(g.a + (sn * r + g.nw / 2) * g.s) + tip.x(),
-                             int(g.b + (cs * r + g.nh / 2) * g.s) + tip.y()),
-                      hand);
+    const double x = std::trunc(g.a + (sn * r + g.nw / 2) * g.s) + tipOffset.x();
+    const double y = std::trunc(g.b + (cs * r + g.nh / 2) * g.s) + tipOffset.y();
+    return QPoint(heldCoordinate(x), heldCoordinate(y));
 }
 
 void CanvasRenderer::paintDragged(QPainter& painter, BaseItem* item, const ItemFrame& frame)

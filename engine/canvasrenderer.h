@@ -36,6 +36,14 @@ public:
     // With the cache off every animation frame is painted from nothing.
     void setCacheEnabled(bool enabled);
 
+    // A stroke may end anywhere a number in a file can put it: a hand's place
+    // is worked out in floating point and held within this reach, far beyond
+    // any widget, before it becomes a pixel position.
+    static constexpr int kHandReach = 1 << 24;
+    // Top-left of the draw hand's picture that puts its pen tip on the end
+    // of the item's last stroke; tipOffset leads from the tip to the top-left.
+    static QPoint drawHandPlace(const BaseItem& item, QPointF strokeEnd, QPoint tipOffset);
+
     CanvasRenderer(const CanvasRenderer&) = delete;
     CanvasRenderer& operator=(const CanvasRenderer&) = delete;
 
@@ -104,6 +112,7 @@ private:
                               QPointF lastPoint);
     QPointF paintStrokes(QPainter& painter, BaseItem* item, int from, int to, QPointF last);
     void paintDrawHand(QPainter& painter, const ItemGeometry& g, QPointF lastPoint);
+    static QPoint drawHandPlace(const ItemGeometry& g, QPointF strokeEnd, QPoint tipOffset);
     void paintDragged(QPainter& painter, BaseItem* item, const ItemFrame& frame);
     void paintClipStep(QPainter& painter, BaseItem* item, const ItemFrame& frame);
 
