@@ -345,9 +345,10 @@ int ProjectManager::slideIndexOfItem(BaseItem* item) const
     return -1;
 }
 
-int ProjectManager::projectTimeBefore(int slideIndex) const
+qint64 ProjectManager::projectTimeBefore(int slideIndex) const
 {
-    int total = 0;
+    // Each slide lasts up to a day, and a project may hold any number of them.
+    qint64 total = 0;
     for (int i = 0; i < slideIndex && i < slides.size(); ++i)
         total += slides[i]->duration;
     return total;
@@ -381,7 +382,7 @@ void ProjectManager::startPreviewTimer()
     previewTimer.start(ProjectSettings::m_currentMode == MODE_EXPORT ? 0 : kFrameMs);
 }
 
-void ProjectManager::startSoundPlayers(int position)
+void ProjectManager::startSoundPlayers(qint64 position)
 {
     if (!musicFile.isEmpty()) {
         musicPlayer.loop = musicRepeat;

@@ -140,10 +140,10 @@ private:
     // Preview clock.
     void updateAllTimings();
     int slideIndexOfItem(BaseItem* item) const;
-    int projectTimeBefore(int slideIndex) const;
+    qint64 projectTimeBefore(int slideIndex) const;
     void startPlayback(int slideIndex, int startOffset);
     void startPreviewTimer();
-    void startSoundPlayers(int position);
+    void startSoundPlayers(qint64 position);
     void stopSoundPlayers();
     void showNextSlide(int time);
     void endPlayback();

@@ -36,6 +36,12 @@ public:
     // Thumbnail height for the current canvas settings.
     static int thumbnailHeight();
 
+    // The longest a slide lasts, in ms: a day. Each timing a file gives may
+    // reach a day itself, and a slide may hold any number of items.
+    static constexpr int kMaxDuration = 24 * 60 * 60 * 1000;
+    // A slide's length from the sum of its items' lengths, held at kMaxDuration.
+    static int heldDuration(qint64 sum);
+
     int slideIndex = -1;
     int duration = 0;
     bool selected = false;

@@ -315,6 +315,27 @@ private slots:
         QCOMPARE(pm.voiceOverPlayer.startPosition, 0);
     }
 
+    // Every slide may last a day, so the project time before a late slide,
+    // where the music and voice-over start, passes the int range.
+    void soundStartsAtAProjectTimePastTheIntRange()
+    {
+        QVERIFY(TestMedia::makeTone(TEMP_WORK_PATH + "music.mp3", 1.0, 440));
+        QVERIFY(TestMedia::makeTone(TEMP_WORK_PATH + "voice.mp3", 1.0, 660));
+        const int day = Slide::kMaxDuration;
+        buildProject(QVector<int>(30, day).toList());
+        pm.OnAddMusic("music.mp3", 70, true);
+        pm.OnAddVO("voice.mp3", 60);
+        BaseItem* item = pm.slides.last()->itemList.first();
+
+        ProjectSettings::m_currentMode = MODE_PREVIEW;
+        pm.OnPreviewProjectFromItem(item);
+        QCOMPARE(pm.previewSlideIndex, 29);
+        QVERIFY(pm.musicPlayer.wait(10000));
+        QVERIFY(pm.voiceOverPlayer.wait(10000));
+        QCOMPARE(pm.musicPlayer.startPosition, 29 * qint64(day));
+        QCOMPARE(pm.voiceOverPlayer.startPosition, 29 * qint64(day));
+    }
+
     void stopLeavesNoSoundBehind()
     {
         QVERIFY(TestMedia::makeTone(TEMP_WORK_PATH + "music.mp3", 1.0, 440));

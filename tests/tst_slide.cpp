@@ -64,6 +64,52 @@ private slots:
         QCOMPARE(empty.updateTimings(), 0);
     }
 
+    void longSlideIsHeldAtADay_data()
+    {
+        QTest::addColumn<int>("items");
+        QTest::addColumn<int>("timing");
+        QTest::addColumn<int>("clipLength");
+        QTest::addColumn<int>("duration");
+        QTest::addColumn<int>("lastStart");
+        QTest::addColumn<bool>("held");
+
+        const int day = 24 * 60 * 60 * 1000;
+        QTest::newRow("seven items of a day in every timing") << 7 << day << -1 << day << day << true;
+        QTest::newRow("seven clips of a day in every timing and length") << 7 << day << day << day << day << true;
+        QTest::newRow("just past a day") << 2 << day / 8 << 1 << day << day / 2 + 1 << true;
+        QTest::newRow("exactly a day") << 2 << day / 8 << 0 << day << day / 2 << false;
+        QTest::newRow("one clip of the largest timings a file may hold") << 1 << day << day << day << 0 << true;
+    }
+
+    // Each timing of a file may reach a day, and a slide may hold any number
+    // of items: the slide lasts a day at most, and no item starts after it.
+    void longSlideIsHeldAtADay()
+    {
+        QFETCH(int, items);
+        QFETCH(int, timing);
+        QFETCH(int, clipLength);
+        QFETCH(int, duration);
+        QFETCH(int, lastStart);
+        QFETCH(bool, held);
+        Slide slide;
+        const auto make = [&]() -> BaseItem* {
+            if (clipLength < 0)
+                return new ImageItem();
+            auto* clip = new VideoItem();
+            clip->videoduration = clipLength;
+            return clip;
+        };
+        for (int i = 0; i < items; ++i)
+            slide.addItem(timed(make(), timing, timing, timing, timing));
+        if (held)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("held at a day"));
+        QCOMPARE(slide.updateTimings(), duration);
+        QCOMPARE(slide.duration, duration);
+        QCOMPARE(slide.itemList.last()->startTime, lastStart);
+        for (const BaseItem* item : qAsConst(slide.itemList))
+            QVERIFY(item->startTime >= 0 && item->startTime <= duration);
+    }
+
     void placementAndDefaults_data()
     {
         QTest::addColumn<int>("paneWidth");
