@@ -11,6 +11,7 @@
 
 #include <QDebug>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -232,7 +233,8 @@ void CanvasRenderer::paintBackdrop(QPainter& painter)
     painter.fillRect(QRect(QPoint(0, 0), pane.size()), Qt::gray);
     const QRect r = pane.canvasRect();
     painter.fillRect(r, QColor(ProjectSettings::bgColor));
-    // Neither scaled nor clipped: a larger picture overflows the canvas.
+    // At its own size when it fits the canvas; a larger one is read scaled
+    // down to fit it.
     if (pane.currentSlide && !pane.backgroundFile.isEmpty())
         painter.drawImage(r.topLeft(), backgroundPicture());
 }
@@ -529,15 +531,30 @@ const QImage& CanvasRenderer::backgroundPicture()
     const QString path = TEMP_WORK_PATH + pane.backgroundFile;
     const QFileInfo info(path);
     const QDateTime modified = info.exists() ? info.lastModified() : QDateTime();
-    if (path != background.path || modified != background.modified || !info.exists()) {
+    const QSize canvas(ProjectSettings::nCanvasWidth, ProjectSettings::nCanvasHeight);
+    if (path != background.path || modified != background.modified
+        || canvas != background.canvas || !info.exists()) {
         background.path = path;
         background.modified = modified;
-        const QImage picture(path);
+        background.canvas = canvas;
+        const QImage picture = readBackground(path, canvas);
         background.image = picture.convertToFormat(picture.hasAlphaChannel()
                                                        ? QImage::Format_ARGB32_Premultiplied
                                                        : QImage::Format_RGB32);
     }
     return background.image;
+}
+
+QImage CanvasRenderer::readBackground(const QString& path, QSize canvas)
+{
+    // A file of a megabyte may declare a picture of a gigabyte: one larger
+    // than the canvas is decoded at the size it is drawn, never whole.
+    QImageReader reader(path);
+    const QSize size = reader.size();
+    if (size.isValid() && canvas.isValid()
+        && (size.width() > canvas.width() || size.height() > canvas.height()))
+        reader.setScaledSize(size.scaled(canvas, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    return reader.read();
 }
 
 QImage CanvasRenderer::exportFrame()

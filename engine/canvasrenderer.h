@@ -36,6 +36,9 @@ public:
     // With the cache off every animation frame is painted from nothing.
     void setCacheEnabled(bool enabled);
 
+    // The canvas's background picture as it is drawn, read once.
+    const QImage& backgroundPicture();
+
     // A stroke may end anywhere a number in a file can put it: a hand's place
     // is worked out in floating point and held within this reach, far beyond
     // any widget, before it becomes a pixel position.
@@ -118,7 +121,9 @@ private:
 
     FrameKey frameKey();
     const QImage& handPicture(const QString& path);
-    const QImage& backgroundPicture();
+    // A background file's picture: as it is when it fits the canvas, else
+    // decoded scaled down to fit it, in proportion.
+    static QImage readBackground(const QString& path, QSize canvas);
 
     const ProjectPane& pane;
     // The export frame of a widget too small for the whole canvas rectangle.
@@ -135,6 +140,7 @@ private:
     struct {
         QString path;
         QDateTime modified;
+        QSize canvas;
         QImage image;
     } background;
 };

@@ -180,6 +180,11 @@ void Slide::setHand(QString path)
     drawHand = path;
 }
 
+QSize Slide::thumbnailSize()
+{
+    return QSize(116, thumbnailHeight());
+}
+
 int Slide::thumbnailHeight()
 {
     // A canvas narrower than the thumbnail would divide by zero.
@@ -259,7 +264,7 @@ void Slide::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (ProjectSettings::m_currentMode == MODE_EDIT && projectPane)
         projectPane->updateSlidePixmap();
-    painter.drawPixmap(QRect(2, (116 - th) / 2, 116, th), thumbnail);
+    painter.drawPixmap(QRect(QPoint(2, (116 - th) / 2), thumbnailSize()), thumbnail);
     painter.setPen(Qt::black);
     painter.drawText(QRect(0, 120, 120, 15), Qt::AlignHCenter,
                      "Slide " + QString::number(slideIndex + 1));

@@ -35,6 +35,8 @@ public:
 
     // Thumbnail height for the current canvas settings.
     static int thumbnailHeight();
+    // The size the thumbnail is shown at, and kept at.
+    static QSize thumbnailSize();
 
     // The longest a slide lasts, in ms: a day. Each timing a file gives may
     // reach a day itself, and a slide may hold any number of items.
@@ -56,6 +58,7 @@ public:
     QAction* orderUpAction = nullptr;
     QAction* orderDownAction = nullptr;
     QAction* deleteAction = nullptr;
+    // Kept at thumbnailSize(): a long project keeps one per slide.
     QPixmap thumbnail;
 
 public slots:

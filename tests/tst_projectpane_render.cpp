@@ -8,6 +8,8 @@
 #include "slide.h"
 #include "utils.h"
 
+#include "pictures.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -246,13 +248,20 @@ private slots:
     void backgroundPictureAtCanvasTopLeft_data()
     {
         QTest::addColumn<QSize>("pictureSize");
-        QTest::newRow("smaller than the canvas") << QSize(50, 40);
-        QTest::newRow("larger than the canvas: overflows into the margin") << QSize(400, 300);
+        QTest::addColumn<QSize>("shownSize");
+        QTest::newRow("smaller than the canvas: as it is") << QSize(50, 40) << QSize(50, 40);
+        QTest::newRow("the canvas size: as it is") << QSize(320, 240) << QSize(320, 240);
+        QTest::newRow("larger than the canvas: scaled to fit it") << QSize(400, 300) << QSize(320, 240);
+        QTest::newRow("wider than the canvas: as wide, in proportion") << QSize(640, 60) << QSize(320, 30);
+        QTest::newRow("higher than the canvas: as high, in proportion") << QSize(100, 480) << QSize(50, 240);
     }
 
+    // The picture is drawn from the canvas's top-left, at its own size when it
+    // fits the canvas and scaled down to fit it otherwise.
     void backgroundPictureAtCanvasTopLeft()
     {
         QFETCH(QSize, pictureSize);
+        QFETCH(QSize, shownSize);
         setCanvas(320, 240, "#ffffff");
         const QString name = QString("bg-%1.png").arg(pictureSize.width());
         QImage picture(pictureSize, QImage::Format_RGB32);
@@ -268,16 +277,40 @@ private slots:
         for (int mode : {MODE_EDIT, MODE_PREVIEW}) {
             ProjectSettings::m_currentMode = mode;
             const QImage frame = frameAt(pane, 0);
+            QCOMPARE(pane.backgroundPicture().size(), shownSize);
             QCOMPARE(frame.pixelColor(r.topLeft()), green);
-            QCOMPARE(frame.pixelColor(r.topLeft() + QPoint(pictureSize.width() - 1,
-                                                           pictureSize.height() - 1)),
+            QCOMPARE(frame.pixelColor(r.topLeft() + QPoint(shownSize.width() - 1,
+                                                           shownSize.height() - 1)),
                      green);
             QCOMPARE(frame.pixelColor(r.topLeft() - QPoint(1, 0)), kGray);
             QCOMPARE(frame.pixelColor(r.topLeft() - QPoint(0, 1)), kGray);
-            const QPoint beyond = r.topLeft() + QPoint(pictureSize.width(), pictureSize.height());
-            QCOMPARE(frame.pixelColor(beyond),
-                     r.contains(beyond) ? kWhite : kGray);
+            for (const QPoint& beyond : {r.topLeft() + QPoint(shownSize.width(), 0),
+                                         r.topLeft() + QPoint(0, shownSize.height())})
+                QCOMPARE(frame.pixelColor(beyond), r.contains(beyond) ? kWhite : kGray);
         }
+    }
+
+    // A file of a megabyte may hold a picture of 16000 x 16000, a gigabyte
+    // decoded: the canvas holds it at no more than the canvas size.
+    void hugeBackgroundHeldAtTheCanvasSize()
+    {
+        setCanvas(1920, 1080, "#ffffff");
+        const QString name = "bg-huge.png";
+        QVERIFY(TestPictures::writeLargePng(TEMP_WORK_PATH + name, Qt::green, QSize(16000, 16000)));
+        QVERIFY(QFileInfo(TEMP_WORK_PATH + name).size() < 2 * 1024 * 1024);
+
+        Slide slide;
+        ProjectPane pane;
+        attach(pane, &slide, QSize(2000, 1200));
+        pane.backgroundFile = name;
+        const QImage frame = frameAt(pane, 0);
+        QCOMPARE(pane.backgroundPicture().size(), QSize(1080, 1080));
+        const QRect r = pane.canvasRect();
+        QCOMPARE(frame.pixelColor(r.topLeft()), QColor(Qt::green));
+        QCOMPARE(frame.pixelColor(r.topLeft() + QPoint(1079, 1079)), QColor(Qt::green));
+        QCOMPARE(frame.pixelColor(r.topLeft() + QPoint(1080, 0)), kWhite);
+        QCOMPARE(frame.pixelColor(r.bottomRight()), kWhite);
+        QCOMPARE(frame.pixelColor(r.bottomRight() + QPoint(1, 1)), kGray);
     }
 
     void editViewDiscsAndHolderBox()
