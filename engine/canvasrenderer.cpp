@@ -11,6 +11,7 @@
 
 #include <QDebug>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -47,6 +48,16 @@ void drawItemPicture(QPainter& painter, QPoint topLeft, const QPixmap& picture, 
         painter.drawPixmap(QRect(topLeft, fullSize), picture);
     else
         painter.drawPixmap(topLeft, picture);
+}
+
+// A place worked out in floating point, as a pixel coordinate no later sum
+// can overflow; what is no number at all is as far off as anything.
+int heldCoordinate(double value)
+{
+    const double reach = CanvasRenderer::kHandReach;
+    if (std::isnan(value))
+        return CanvasRenderer::kHandReach;
+    return int(qBound(-reach, value, reach));
 }
 
 QSize square(int side)
@@ -217,7 +228,8 @@ void CanvasRenderer::paintBackdrop(QPainter& painter)
     painter.fillRect(QRect(QPoint(0, 0), pane.size()), Qt::gray);
     const QRect r = pane.canvasRect();
     painter.fillRect(r, QColor(ProjectSettings::bgColor));
-    // Neither scaled nor clipped: a larger picture overflows the canvas.
+    // At its own size when it fits the canvas; a larger one is read scaled
+    // down to fit it.
     if (pane.currentSlide && !pane.backgroundFile.isEmpty())
         painter.drawImage(r.topLeft(), backgroundPicture());
 }
@@ -434,17 +446,27 @@ void CanvasRenderer::paintDrawHand(QPainter& painter, const ItemGeometry& g, QPo
     const QImage& hand = handPicture(pane.drawHand);
     if (hand.isNull())
         return;
+    painter.drawImage(drawHandPlace(g, lastPoint, HANDS_COORD_MAP.value(pane.drawHand)), hand);
+}
+
+QPoint CanvasRenderer::drawHandPlace(const BaseItem& item, QPointF strokeEnd, QPoint tipOffset)
+{
+    return drawHandPlace(ItemGeometry(item), strokeEnd, tipOffset);
+}
+
+QPoint CanvasRenderer::drawHandPlace(const ItemGeometry& g, QPointF strokeEnd, QPoint tipOffset)
+{
     // The end of the last stroke, turned and scaled with the item about its
-    // centre: the pen tip goes there.
-    const QPointF d = lastPoint - QPointF(g.nw / 2, g.nh / 2);
-    const double r = std::sqrt(d.x() * d.x() + d.y() * d.y());
+    // centre: the pen tip goes there. hypot keeps the distance finite for
+    // every finite point.
+    const QPointF d = strokeEnd - QPointF(g.nw / 2, g.nh / 2);
+    const double r = std::hypot(d.x(), d.y());
     const double phi = std::atan2(d.x(), d.y());
     const double sn = std::sin(phi - g.theta * kRadiansPerDegree);
     const double cs = std::cos(phi - g.theta * kRadiansPerDegree);
-    const QPoint tip = HANDS_COORD_MAP.value(pane.drawHand);
-    painter.drawImage(QPoint(int(g.a + (sn * r + g.nw / 2) * g.s) + tip.x(),
-                             int(g.b + (cs * r + g.nh / 2) * g.s) + tip.y()),
-                      hand);
+    const double x = std::trunc(g.a + (sn * r + g.nw / 2) * g.s) + tipOffset.x();
+    const double y = std::trunc(g.b + (cs * r + g.nh / 2) * g.s) + tipOffset.y();
+    return QPoint(heldCoordinate(x), heldCoordinate(y));
 }
 
 void CanvasRenderer::paintDragged(QPainter& painter, BaseItem* item, const ItemFrame& frame)
@@ -510,15 +532,30 @@ const QImage& CanvasRenderer::backgroundPicture()
     const QString path = TEMP_WORK_PATH + pane.backgroundFile;
     const QFileInfo info(path);
     const QDateTime modified = info.exists() ? info.lastModified() : QDateTime();
-    if (path != background.path || modified != background.modified || !info.exists()) {
+    const QSize canvas(ProjectSettings::nCanvasWidth, ProjectSettings::nCanvasHeight);
+    if (path != background.path || modified != background.modified
+        || canvas != background.canvas || !info.exists()) {
         background.path = path;
         background.modified = modified;
-        const QImage picture(path);
+        background.canvas = canvas;
+        const QImage picture = readBackground(path, canvas);
         background.image = picture.convertToFormat(picture.hasAlphaChannel()
                                                        ? QImage::Format_ARGB32_Premultiplied
                                                        : QImage::Format_RGB32);
     }
     return background.image;
+}
+
+QImage CanvasRenderer::readBackground(const QString& path, QSize canvas)
+{
+    // A file of a megabyte may declare a picture of a gigabyte: one larger
+    // than the canvas is decoded at the size it is drawn, never whole.
+    QImageReader reader(path);
+    const QSize size = reader.size();
+    if (size.isValid() && canvas.isValid()
+        && (size.width() > canvas.width() || size.height() > canvas.height()))
+        reader.setScaledSize(size.scaled(canvas, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    return reader.read();
 }
 
 QImage CanvasRenderer::exportFrame()

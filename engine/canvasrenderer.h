@@ -36,6 +36,17 @@ public:
     // With the cache off every animation frame is painted from nothing.
     void setCacheEnabled(bool enabled);
 
+    // The canvas's background picture as it is drawn, read once.
+    const QImage& backgroundPicture();
+
+    // A stroke may end anywhere a number in a file can put it: a hand's place
+    // is worked out in floating point and held within this reach, far beyond
+    // any widget, before it becomes a pixel position.
+    static constexpr int kHandReach = 1 << 24;
+    // Top-left of the draw hand's picture that puts its pen tip on the end
+    // of the item's last stroke; tipOffset leads from the tip to the top-left.
+    static QPoint drawHandPlace(const BaseItem& item, QPointF strokeEnd, QPoint tipOffset);
+
     CanvasRenderer(const CanvasRenderer&) = delete;
     CanvasRenderer& operator=(const CanvasRenderer&) = delete;
 
@@ -104,12 +115,15 @@ private:
                               QPointF lastPoint);
     QPointF paintStrokes(QPainter& painter, BaseItem* item, int from, int to, QPointF last);
     void paintDrawHand(QPainter& painter, const ItemGeometry& g, QPointF lastPoint);
+    static QPoint drawHandPlace(const ItemGeometry& g, QPointF strokeEnd, QPoint tipOffset);
     void paintDragged(QPainter& painter, BaseItem* item, const ItemFrame& frame);
     void paintClipStep(QPainter& painter, BaseItem* item, const ItemFrame& frame);
 
     FrameKey frameKey();
     const QImage& handPicture(const QString& path);
-    const QImage& backgroundPicture();
+    // A background file's picture: as it is when it fits the canvas, else
+    // decoded scaled down to fit it, in proportion.
+    static QImage readBackground(const QString& path, QSize canvas);
 
     const ProjectPane& pane;
     // The export frame of a widget too small for the whole canvas rectangle.
@@ -126,6 +140,7 @@ private:
     struct {
         QString path;
         QDateTime modified;
+        QSize canvas;
         QImage image;
     } background;
 };

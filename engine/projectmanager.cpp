@@ -355,9 +355,10 @@ int ProjectManager::slideIndexOfItem(BaseItem* item) const
     return -1;
 }
 
-int ProjectManager::projectTimeBefore(int slideIndex) const
+qint64 ProjectManager::projectTimeBefore(int slideIndex) const
 {
-    int total = 0;
+    // Each slide lasts up to a day, and a project may hold any number of them.
+    qint64 total = 0;
     for (int i = 0; i < slideIndex && i < slides.size(); ++i)
         total += slides[i]->duration;
     return total;
@@ -391,10 +392,10 @@ void ProjectManager::startPreviewTimer()
     previewTimer.start(ProjectSettings::m_currentMode == MODE_EXPORT ? 0 : kFrameMs);
 }
 
-void ProjectManager::startSoundPlayers(int position)
+void ProjectManager::startSoundPlayers(qint64 position)
 {
     if (!musicFile.isEmpty()) {
-        const int at = trackPosition(musicFile, position, musicRepeat);
+        const qint64 at = trackPosition(musicFile, position, musicRepeat);
         if (at < 0) {
             musicPlayer.stopPlayback();
         } else {
@@ -406,7 +407,7 @@ void ProjectManager::startSoundPlayers(int position)
         }
     }
     if (!voiceOverFile.isEmpty()) {
-        const int at = trackPosition(voiceOverFile, position, false);
+        const qint64 at = trackPosition(voiceOverFile, position, false);
         if (at < 0) {
             voiceOverPlayer.stopPlayback();
         } else {
@@ -418,16 +419,16 @@ void ProjectManager::startSoundPlayers(int position)
     }
 }
 
-int ProjectManager::trackStart(int projectTime, int trackLength, bool loop)
+qint64 ProjectManager::trackStart(qint64 projectTime, int trackLength, bool loop)
 {
     // A length that could not be read: the track is played from the project
     // time, as the player makes of it.
     if (projectTime <= 0 || trackLength <= 0 || projectTime < trackLength)
-        return qMax(0, projectTime);
+        return qMax<qint64>(0, projectTime);
     return loop ? projectTime % trackLength : -1;
 }
 
-int ProjectManager::trackPosition(const QString& file, int projectTime, bool loop)
+qint64 ProjectManager::trackPosition(const QString& file, qint64 projectTime, bool loop)
 {
     // The start of the project needs no length: a full preview never waits
     // for one.

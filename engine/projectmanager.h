@@ -55,7 +55,7 @@ public:
     // projectTime: a looped track at that time modulo its length, one that
     // does not loop and has ended at -1 (it stays silent). A length of 0 or
     // less is one that could not be read.
-    static int trackStart(int projectTime, int trackLength, bool loop);
+    static qint64 trackStart(qint64 projectTime, int trackLength, bool loop);
 
     // "Slide n of m" for the slide at this index.
     QString slideInfo(int index) const;
@@ -155,11 +155,11 @@ private:
     // Preview clock.
     void updateAllTimings();
     int slideIndexOfItem(BaseItem* item) const;
-    int projectTimeBefore(int slideIndex) const;
+    qint64 projectTimeBefore(int slideIndex) const;
     void startPlayback(int slideIndex, int startOffset);
     void startPreviewTimer();
-    void startSoundPlayers(int position);
-    int trackPosition(const QString& file, int projectTime, bool loop);
+    void startSoundPlayers(qint64 position);
+    qint64 trackPosition(const QString& file, qint64 projectTime, bool loop);
     // The track's length in milliseconds, 0 when it cannot be read.
     int trackLength(const QString& file);
     void stopSoundPlayers();

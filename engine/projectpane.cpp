@@ -142,6 +142,11 @@ void ProjectPane::setFrameCacheEnabled(bool enabled)
     renderer.setCacheEnabled(enabled);
 }
 
+const QImage& ProjectPane::backgroundPicture()
+{
+    return renderer.backgroundPicture();
+}
+
 void ProjectPane::paintEvent(QPaintEvent*)
 {
     if (!frameComposed)
@@ -667,8 +672,25 @@ void ProjectPane::setDragHand(QString path)
 
 void ProjectPane::updateSlidePixmap()
 {
-    if (currentSlide)
-        currentSlide->thumbnail = grab(canvasRect());
+    if (!currentSlide)
+        return;
+    // Kept at the size the slide column shows it, scaled as the column
+    // would draw the whole grab: a grab of the whole canvas for each slide
+    // would hold gigabytes in a long project.
+    const QSize size = Slide::thumbnailSize();
+    if (size.isEmpty()) {
+        currentSlide->thumbnail = QPixmap();
+        return;
+    }
+    const qreal ratio = currentSlide->devicePixelRatioF();
+    QPixmap thumbnail(size * ratio);
+    thumbnail.setDevicePixelRatio(ratio);
+    thumbnail.fill(Qt::transparent);
+    QPainter painter(&thumbnail);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    painter.drawPixmap(QRect(QPoint(0, 0), size), grab(canvasRect()));
+    painter.end();
+    currentSlide->thumbnail = thumbnail;
 }
 
 void ProjectPane::reset()

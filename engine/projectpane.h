@@ -60,6 +60,8 @@ public:
     // With the cache off every animation frame is painted from nothing; the
     // pixels are the same either way, only the time differs.
     void setFrameCacheEnabled(bool enabled);
+    // The background picture as the canvas draws it; null without one.
+    const QImage& backgroundPicture();
 
     double currentTime = 0;
     QString exportPath;

@@ -11,9 +11,10 @@
 QList<MergeSnapshot::Item> MergeSnapshot::itemsOf(const QList<Slide*>& slides)
 {
     QList<Item> items;
-    for (const Slide* slide : slides) {
-        for (const BaseItem* source : slide->itemList) {
+    for (int index = 0; index < slides.size(); ++index) {
+        for (const BaseItem* source : slides.at(index)->itemList) {
             Item item;
+            item.slide = index;
             item.kind = source->itemType;
             item.timebefore = source->timebefore;
             item.drawingtime = source->drawingtime;
@@ -57,13 +58,27 @@ QString SoundMerge::workPath(const QString& bareName)
     return TEMP_WORK_PATH + "/" + bareName;
 }
 
-int SoundMerge::projectLength(const QList<MergeSnapshot::Item>& items)
+namespace {
+
+qint64 itemLength(const MergeSnapshot::Item& item)
 {
-    int total = 0;
-    for (const MergeSnapshot::Item& item : items) {
-        total += item.timebefore + item.drawingtime + item.fadingtime + item.timeafter;
-        if (item.kind == ITEM_VIDEO)
-            total += item.videoduration;
+    qint64 length = qint64(item.timebefore) + item.drawingtime + item.fadingtime + item.timeafter;
+    return item.kind == ITEM_VIDEO ? length + item.videoduration : length;
+}
+
+} // namespace
+
+// In 64 bits, slide by slide: every slide may last a day.
+qint64 SoundMerge::projectLength(const QList<MergeSnapshot::Item>& items)
+{
+    qint64 total = 0;
+    qint64 slide = 0;
+    for (int i = 0; i < items.size(); ++i) {
+        slide += itemLength(items.at(i));
+        if (i + 1 == items.size() || items.at(i + 1).slide != items.at(i).slide) {
+            total += Slide::heldDuration(slide);
+            slide = 0;
+        }
     }
     return total;
 }
@@ -71,16 +86,24 @@ int SoundMerge::projectLength(const QList<MergeSnapshot::Item>& items)
 QList<SoundMerge::ClipTrack> SoundMerge::clipTracks(const QList<MergeSnapshot::Item>& items)
 {
     QList<ClipTrack> tracks;
-    int total = 0;
-    for (const MergeSnapshot::Item& item : items) {
+    qint64 slideStart = 0;
+    qint64 inSlide = 0;
+    for (int i = 0; i < items.size(); ++i) {
+        const MergeSnapshot::Item& item = items.at(i);
+        if (i > 0 && item.slide != items.at(i - 1).slide) {
+            slideStart += Slide::heldDuration(inSlide);
+            inSlide = 0;
+        }
         if (item.kind == ITEM_VIDEO) {
             // The canvas starts a clip's sound after its time before, drawing
-            // and fading, sketch clip or not: the track waits as long.
-            tracks << ClipTrack{item.audioTrackFile,
-                                total + item.timebefore + item.drawingtime + item.fadingtime};
-            total += item.videoduration;
+            // and fading, sketch clip or not: the track waits as long. A slide
+            // held at its longest ends before some clips start.
+            const qint64 soundStart =
+                inSlide + item.timebefore + item.drawingtime + item.fadingtime;
+            if (soundStart < Slide::kMaxDuration)
+                tracks << ClipTrack{item.audioTrackFile, slideStart + soundStart};
         }
-        total += item.timebefore + item.drawingtime + item.fadingtime + item.timeafter;
+        inSlide += itemLength(item);
     }
     return tracks;
 }
@@ -131,7 +154,7 @@ QStringList SoundMerge::listJ(const QString& raw, const QString& mixed, const QS
     return {"-y", "-i", raw, "-i", mixed, "-c", "copy", "-map", "0:0", "-map", "1:0", joined};
 }
 
-QStringList SoundMerge::listT(int projectMs, const QString& input, const QString& output)
+QStringList SoundMerge::listT(qint64 projectMs, const QString& input, const QString& output)
 {
     return {"-y", "-ss", "0", "-t", QString::number(projectMs / 1000), "-i", input,
             "-strict", "experimental", output};

@@ -24,6 +24,9 @@ struct MergeSnapshot
         int videoduration = 0;
         bool issketchvideo = false;
         QString audioTrackFile;
+        // The slide it plays on, counted from 0: each slide is held at its
+        // longest on its own.
+        int slide = 0;
     };
 
     QString musicFile;
@@ -63,10 +66,11 @@ public:
     struct ClipTrack
     {
         QString track;
-        int delayMs;
+        qint64 delayMs;
     };
 
-    static int projectLength(const QList<MergeSnapshot::Item>& items);
+    // The sum of the slides' lengths, each held as the slide holds it.
+    static qint64 projectLength(const QList<MergeSnapshot::Item>& items);
     static QList<ClipTrack> clipTracks(const QList<MergeSnapshot::Item>& items);
     // Times sox plays the music to cover the video; 0 when it must not repeat.
     static int repeatCount(double videoMs, double musicMs);
@@ -78,7 +82,7 @@ public:
     static QStringList listS(double videoMs, const QString& mixed);
     static QStringList listK(const QString& mixed, const QStringList& tracks, const QString& clipMix);
     static QStringList listJ(const QString& raw, const QString& mixed, const QString& joined);
-    static QStringList listT(int projectMs, const QString& input, const QString& output);
+    static QStringList listT(qint64 projectMs, const QString& input, const QString& output);
 
     // True when it wrote the output file.
     static bool merge(const MergeSnapshot& snapshot, const QString& rawVideo,

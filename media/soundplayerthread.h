@@ -26,7 +26,7 @@ public:
 
     QString audioFile;
     int volume = 100;
-    int startPosition = 0;
+    qint64 startPosition = 0;
     bool loop = false;
     QMediaPlayer player;
 
@@ -45,7 +45,7 @@ private:
         quint64 number = 0;
         QString file;
         int volume = 100;
-        int position = 0;
+        qint64 position = 0;
     };
 
     void playSequence(const Sequence& sequence);

@@ -56,15 +56,26 @@ void Slide::setSelected(bool isSelected)
 
 int Slide::updateTimings()
 {
-    int total = 0;
+    // Summed in 64 bits: seven items of a day in each timing pass the int range.
+    qint64 total = 0;
     for (BaseItem* item : qAsConst(itemList)) {
-        item->startTime = total;
-        total += item->timebefore + item->drawingtime + item->fadingtime + item->timeafter;
+        // An item that would start after the slide's end never plays.
+        item->startTime = int(qMin<qint64>(total, kMaxDuration));
+        total += qint64(item->timebefore) + item->drawingtime + item->fadingtime + item->timeafter;
         if (item->itemType == ITEM_VIDEO)
             total += static_cast<VideoItem*>(item)->videoduration;
     }
-    duration = total;
+    if (total > kMaxDuration)
+        qWarning().noquote() << QString("Slide %1 would last %2 ms: held at a day")
+                                    .arg(slideIndex + 1)
+                                    .arg(total);
+    duration = heldDuration(total);
     return duration;
+}
+
+int Slide::heldDuration(qint64 sum)
+{
+    return int(qBound<qint64>(0, sum, kMaxDuration));
 }
 
 void Slide::OnAddItem(BaseItem* item)
@@ -169,6 +180,11 @@ void Slide::setHand(QString path)
     drawHand = path;
 }
 
+QSize Slide::thumbnailSize()
+{
+    return QSize(116, thumbnailHeight());
+}
+
 int Slide::thumbnailHeight()
 {
     // A canvas narrower than the thumbnail would divide by zero.
@@ -248,7 +264,7 @@ void Slide::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (ProjectSettings::m_currentMode == MODE_EDIT && projectPane)
         projectPane->updateSlidePixmap();
-    painter.drawPixmap(QRect(2, (116 - th) / 2, 116, th), thumbnail);
+    painter.drawPixmap(QRect(QPoint(2, (116 - th) / 2), thumbnailSize()), thumbnail);
     painter.setPen(Qt::black);
     painter.drawText(QRect(0, 120, 120, 15), Qt::AlignHCenter,
                      "Slide " + QString::number(slideIndex + 1));

@@ -35,6 +35,14 @@ public:
 
     // Thumbnail height for the current canvas settings.
     static int thumbnailHeight();
+    // The size the thumbnail is shown at, and kept at.
+    static QSize thumbnailSize();
+
+    // The longest a slide lasts, in ms: a day. Each timing a file gives may
+    // reach a day itself, and a slide may hold any number of items.
+    static constexpr int kMaxDuration = 24 * 60 * 60 * 1000;
+    // A slide's length from the sum of its items' lengths, held at kMaxDuration.
+    static int heldDuration(qint64 sum);
 
     int slideIndex = -1;
     int duration = 0;
@@ -50,6 +58,7 @@ public:
     QAction* orderUpAction = nullptr;
     QAction* orderDownAction = nullptr;
     QAction* deleteAction = nullptr;
+    // Kept at thumbnailSize(): a long project keeps one per slide.
     QPixmap thumbnail;
 
 public slots:

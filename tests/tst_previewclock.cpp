@@ -318,26 +318,33 @@ private slots:
 
     void trackStart_data()
     {
-        QTest::addColumn<int>("time");
+        QTest::addColumn<qint64>("time");
         QTest::addColumn<int>("length");
         QTest::addColumn<bool>("loop");
-        QTest::addColumn<int>("start");
-        QTest::newRow("the start of the project") << 0 << 21000 << true << 0;
-        QTest::newRow("within the track") << 6500 << 21000 << false << 6500;
-        QTest::newRow("looped, past its end") << 29000 << 21000 << true << 8000;
-        QTest::newRow("looped, at its end: from its start") << 42000 << 21000 << true << 0;
-        QTest::newRow("looped, three times over") << 64500 << 21000 << true << 1500;
-        QTest::newRow("not looped, past its end: silent") << 29000 << 21000 << false << -1;
-        QTest::newRow("not looped, at its end: silent") << 21000 << 21000 << false << -1;
-        QTest::newRow("a length not read: the project time") << 29000 << 0 << true << 29000;
+        QTest::addColumn<qint64>("start");
+        const qint64 days = 29 * qint64(Slide::kMaxDuration);
+        QTest::newRow("the start of the project") << qint64(0) << 21000 << true << qint64(0);
+        QTest::newRow("within the track") << qint64(6500) << 21000 << false << qint64(6500);
+        QTest::newRow("looped, past its end") << qint64(29000) << 21000 << true << qint64(8000);
+        QTest::newRow("looped, at its end: from its start")
+            << qint64(42000) << 21000 << true << qint64(0);
+        QTest::newRow("looped, three times over") << qint64(64500) << 21000 << true << qint64(1500);
+        QTest::newRow("not looped, past its end: silent")
+            << qint64(29000) << 21000 << false << qint64(-1);
+        QTest::newRow("not looped, at its end: silent")
+            << qint64(21000) << 21000 << false << qint64(-1);
+        QTest::newRow("a length not read: the project time")
+            << qint64(29000) << 0 << true << qint64(29000);
+        QTest::newRow("looped, past the int range") << days << 21000 << true << days % 21000;
+        QTest::newRow("a length not read, past the int range") << days << 0 << true << days;
     }
 
     void trackStart()
     {
-        QFETCH(int, time);
+        QFETCH(qint64, time);
         QFETCH(int, length);
         QFETCH(bool, loop);
-        QFETCH(int, start);
+        QFETCH(qint64, start);
         QCOMPARE(ProjectManager::trackStart(time, length, loop), start);
     }
 
@@ -396,6 +403,31 @@ private slots:
                                      && player.position() >= expected
                                      && player.position() < expected + 3000,
                                  8000);
+    }
+
+    // Every slide may last a day, so the project time before a late slide,
+    // from which the music and voice-over start, passes the int range.
+    void soundStartsAtAProjectTimePastTheIntRange()
+    {
+        const int day = Slide::kMaxDuration;
+        buildProject(QVector<int>(30, day).toList());
+        QVERIFY(TestMedia::makeTone(TEMP_WORK_PATH + "music.mp3", 1.0, 440));
+        QVERIFY(TestMedia::makeTone(TEMP_WORK_PATH + "voice.mp3", 1.0, 660));
+        pm.OnAddMusic("music.mp3", 70, true);
+        pm.OnAddVO("voice.mp3", 60);
+        const int length = int(Utils::getMediaDuration(TEMP_WORK_PATH + "music.mp3"));
+        QVERIFY(length > 0);
+        QSignalSpy voiceStarted(&pm.voiceOverPlayer, &QThread::started);
+        BaseItem* item = pm.slides.last()->itemList.first();
+
+        ProjectSettings::m_currentMode = MODE_PREVIEW;
+        pm.OnPreviewProjectFromItem(item);
+        QCOMPARE(pm.previewSlideIndex, 29);
+        QVERIFY(pm.musicPlayer.wait(10000));
+        // The looped music at that time modulo its length; the voice-over
+        // ended long before and is not started.
+        QCOMPARE(pm.musicPlayer.startPosition, 29 * qint64(day) % length);
+        QCOMPARE(voiceStarted.count(), 0);
     }
 
     void stopLeavesNoSoundBehind()

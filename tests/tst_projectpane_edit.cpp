@@ -1113,6 +1113,7 @@ private slots:
         QVERIFY(slide.itemList.isEmpty());
     }
 
+    // The canvas rectangle, scaled to the size the slide column shows it.
     void thumbnailIsTheCanvasRectangle()
     {
         Slide slide;
@@ -1121,9 +1122,19 @@ private slots:
         attach(pane, slide);
         pane.updateSlidePixmap();
         const QImage thumbnail = slide.thumbnail.toImage().convertToFormat(QImage::Format_RGB32);
-        QCOMPARE(thumbnail.size(), QSize(320, 240));
+        QCOMPARE(thumbnail.size(), QSize(116, 120));
         const QRect r = pane.canvasRect();
-        QCOMPARE(redBounds(thumbnail), QRect(QPoint(200, 170) - r.topLeft(), QSize(100, 60)));
+        const QPointF scale(116.0 / r.width(), 120.0 / r.height());
+        const QPointF topLeft = QPointF(QPoint(200, 170) - r.topLeft());
+        const QRectF expected(topLeft.x() * scale.x(), topLeft.y() * scale.y(),
+                              100 * scale.x(), 60 * scale.y());
+        const QRectF red(redBounds(thumbnail));
+        QVERIFY2(std::abs(red.left() - expected.left()) <= 1
+                     && std::abs(red.top() - expected.top()) <= 1
+                     && std::abs(red.right() - expected.right()) <= 1
+                     && std::abs(red.bottom() - expected.bottom()) <= 1,
+                 qPrintable(QString("red %1,%2 %3x%4").arg(red.x()).arg(red.y())
+                                .arg(red.width()).arg(red.height())));
     }
 
     void plainTextDragIsWelcomeButChangesNothing_data()

@@ -1,4 +1,5 @@
 #include "handscoordmap.h"
+#include "canvasrenderer.h"
 #include "imageitem.h"
 #include "itemproperties.h"
 #include "projectpane.h"
@@ -7,7 +8,10 @@
 #include "slide.h"
 #include "utils.h"
 
+#include "pictures.h"
+
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -15,6 +19,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -243,13 +248,20 @@ private slots:
     void backgroundPictureAtCanvasTopLeft_data()
     {
         QTest::addColumn<QSize>("pictureSize");
-        QTest::newRow("smaller than the canvas") << QSize(50, 40);
-        QTest::newRow("larger than the canvas: overflows into the margin") << QSize(400, 300);
+        QTest::addColumn<QSize>("shownSize");
+        QTest::newRow("smaller than the canvas: as it is") << QSize(50, 40) << QSize(50, 40);
+        QTest::newRow("the canvas size: as it is") << QSize(320, 240) << QSize(320, 240);
+        QTest::newRow("larger than the canvas: scaled to fit it") << QSize(400, 300) << QSize(320, 240);
+        QTest::newRow("wider than the canvas: as wide, in proportion") << QSize(640, 60) << QSize(320, 30);
+        QTest::newRow("higher than the canvas: as high, in proportion") << QSize(100, 480) << QSize(50, 240);
     }
 
+    // The picture is drawn from the canvas's top-left, at its own size when it
+    // fits the canvas and scaled down to fit it otherwise.
     void backgroundPictureAtCanvasTopLeft()
     {
         QFETCH(QSize, pictureSize);
+        QFETCH(QSize, shownSize);
         setCanvas(320, 240, "#ffffff");
         const QString name = QString("bg-%1.png").arg(pictureSize.width());
         QImage picture(pictureSize, QImage::Format_RGB32);
@@ -265,16 +277,40 @@ private slots:
         for (int mode : {MODE_EDIT, MODE_PREVIEW}) {
             ProjectSettings::m_currentMode = mode;
             const QImage frame = frameAt(pane, 0);
+            QCOMPARE(pane.backgroundPicture().size(), shownSize);
             QCOMPARE(frame.pixelColor(r.topLeft()), green);
-            QCOMPARE(frame.pixelColor(r.topLeft() + QPoint(pictureSize.width() - 1,
-                                                           pictureSize.height() - 1)),
+            QCOMPARE(frame.pixelColor(r.topLeft() + QPoint(shownSize.width() - 1,
+                                                           shownSize.height() - 1)),
                      green);
             QCOMPARE(frame.pixelColor(r.topLeft() - QPoint(1, 0)), kGray);
             QCOMPARE(frame.pixelColor(r.topLeft() - QPoint(0, 1)), kGray);
-            const QPoint beyond = r.topLeft() + QPoint(pictureSize.width(), pictureSize.height());
-            QCOMPARE(frame.pixelColor(beyond),
-                     r.contains(beyond) ? kWhite : kGray);
+            for (const QPoint& beyond : {r.topLeft() + QPoint(shownSize.width(), 0),
+                                         r.topLeft() + QPoint(0, shownSize.height())})
+                QCOMPARE(frame.pixelColor(beyond), r.contains(beyond) ? kWhite : kGray);
         }
+    }
+
+    // A file of a megabyte may hold a picture of 16000 x 16000, a gigabyte
+    // decoded: the canvas holds it at no more than the canvas size.
+    void hugeBackgroundHeldAtTheCanvasSize()
+    {
+        setCanvas(1920, 1080, "#ffffff");
+        const QString name = "bg-huge.png";
+        QVERIFY(TestPictures::writeLargePng(TEMP_WORK_PATH + name, Qt::green, QSize(16000, 16000)));
+        QVERIFY(QFileInfo(TEMP_WORK_PATH + name).size() < 2 * 1024 * 1024);
+
+        Slide slide;
+        ProjectPane pane;
+        attach(pane, &slide, QSize(2000, 1200));
+        pane.backgroundFile = name;
+        const QImage frame = frameAt(pane, 0);
+        QCOMPARE(pane.backgroundPicture().size(), QSize(1080, 1080));
+        const QRect r = pane.canvasRect();
+        QCOMPARE(frame.pixelColor(r.topLeft()), QColor(Qt::green));
+        QCOMPARE(frame.pixelColor(r.topLeft() + QPoint(1079, 1079)), QColor(Qt::green));
+        QCOMPARE(frame.pixelColor(r.topLeft() + QPoint(1080, 0)), kWhite);
+        QCOMPARE(frame.pixelColor(r.bottomRight()), kWhite);
+        QCOMPARE(frame.pixelColor(r.bottomRight() + QPoint(1, 1)), kGray);
     }
 
     void editViewDiscsAndHolderBox()
@@ -484,6 +520,93 @@ private slots:
         int compared = 0;
         QVERIFY(handAt(frame, hand, found.first(), &compared));
         QVERIFY(compared > 1000);
+    }
+
+    // A stroke may end anywhere a number in a file can put it: this file's
+    // strokes reach the largest doubles. Its item plays like any other, in
+    // preview and in export, hand and all; the hand, far off, shows nowhere.
+    void strokesFarOutsidePlay()
+    {
+        setCanvas(320, 240, "#ffffff");
+        const QString svg = writeFile(
+            scratch.filePath("far.svg"),
+            "<svg xmlns=\"http://www.w3.org/2000/svg\"><path d=\"M1e308 1e308 1e308 1 1 1e8\"/></svg>");
+        QCOMPARE(QFileInfo(svg).size(), 84);
+        Slide slide;
+        ImageItem* item = addItem(slide, svg, QPoint(150, 100), STYLE_DRAW_BY_HAND, {0, 1200, 400, 0});
+        QCOMPARE(item->paths.size(), 3);
+        const int duration = slide.updateTimings();
+        for (int mode : {int(MODE_PREVIEW), int(MODE_EXPORT)}) {
+            ProjectSettings::m_currentMode = mode;
+            ProjectPane pane;
+            attach(pane, &slide);
+            auto* encoder = new KeepingEncoder();
+            pane.videoEncoder = encoder;
+            int frames = 0;
+            for (int now = 0; now <= duration + 40; now += 40, ++frames) {
+                pane.renderPreview(now);
+                const QImage frame = frameAt(pane, now);
+                QCOMPARE(frame.pixelColor(pane.canvasRect().topLeft()), kWhite);
+                QCOMPARE(frame.pixelColor(pane.canvasRect().bottomRight()), kWhite);
+            }
+            QCOMPARE(encoder->frames.size(), mode == MODE_EXPORT ? frames : 0);
+        }
+    }
+
+    void drawHandPlaceIsHeld_data()
+    {
+        QTest::addColumn<QPointF>("strokeEnd");
+        QTest::addColumn<int>("rotation");
+        QTest::addColumn<int>("resize");
+        // The place itself where the tip can be on the widget; elsewhere the
+        // side the hand is held at, far off, along each axis (0: not checked).
+        QTest::addColumn<QPoint>("place");
+        QTest::addColumn<QPoint>("side");
+
+        const double top = std::numeric_limits<double>::max();
+        QTest::newRow("on the canvas") << QPointF(90, 20.5) << 0 << 0 << QPoint(130, 99) << QPoint();
+        QTest::newRow("far right") << QPointF(1e308, 1) << 0 << 0 << QPoint() << QPoint(1, 0);
+        QTest::newRow("far right and down") << QPointF(1e308, 1e308) << 0 << 0 << QPoint() << QPoint(1, 1);
+        QTest::newRow("far left") << QPointF(-1e308, 1) << 0 << 0 << QPoint() << QPoint(-1, 0);
+        QTest::newRow("far down, straight below the centre") << QPointF(50, 1e308) << 0 << 0 << QPoint() << QPoint(0, 1);
+        QTest::newRow("far up, turned a quarter") << QPointF(50, -1e308) << 90 << 0 << QPoint() << QPoint(1, 0);
+        QTest::newRow("the largest doubles, enlarged") << QPointF(top, -top) << 0 << 400 << QPoint() << QPoint(1, -1);
+        QTest::newRow("past the int range only") << QPointF(3e9, -3e9) << 0 << 0 << QPoint() << QPoint(1, -1);
+    }
+
+    // Wherever a stroke ends, the hand's place is a pixel position within the
+    // reach the renderer holds it to, on the side the stroke went.
+    void drawHandPlaceIsHeld()
+    {
+        QFETCH(QPointF, strokeEnd);
+        QFETCH(int, rotation);
+        QFETCH(int, resize);
+        QFETCH(QPoint, place);
+        QFETCH(QPoint, side);
+
+        ImageItem item;
+        item.width = item.height = 100;
+        item.naturalWidth = item.naturalHeight = 100;
+        item.x = 150;
+        item.y = 100;
+        item.itempos = QPoint(150, 100);
+        item.rotation = rotation;
+        item.resize = resize;
+        const QPoint tip = HANDS_COORD_MAP.value(kDrawHand);
+        const QPoint shown = CanvasRenderer::drawHandPlace(item, strokeEnd, tip);
+        const int reach = CanvasRenderer::kHandReach;
+        QVERIFY(reach > 1000000);
+        QVERIFY2(std::abs(shown.x()) <= reach && std::abs(shown.y()) <= reach,
+                 qPrintable(QString("(%1, %2)").arg(shown.x()).arg(shown.y())));
+        if (!place.isNull()) {
+            QCOMPARE(shown, place);
+            return;
+        }
+        const auto far = [&](int coordinate, int direction) {
+            return direction == 0 || coordinate * direction > reach - 1000;
+        };
+        QVERIFY2(far(shown.x(), side.x()) && far(shown.y(), side.y()),
+                 qPrintable(QString("(%1, %2)").arg(shown.x()).arg(shown.y())));
     }
 
     void dragDirections_data()

@@ -11,6 +11,7 @@
 
 #include <QDomDocument>
 #include <QFile>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -62,6 +63,52 @@ private slots:
         QCOMPARE(slide.itemList[2]->startTime, 9000);
         Slide empty;
         QCOMPARE(empty.updateTimings(), 0);
+    }
+
+    void longSlideIsHeldAtADay_data()
+    {
+        QTest::addColumn<int>("items");
+        QTest::addColumn<int>("timing");
+        QTest::addColumn<int>("clipLength");
+        QTest::addColumn<int>("duration");
+        QTest::addColumn<int>("lastStart");
+        QTest::addColumn<bool>("held");
+
+        const int day = 24 * 60 * 60 * 1000;
+        QTest::newRow("seven items of a day in every timing") << 7 << day << -1 << day << day << true;
+        QTest::newRow("seven clips of a day in every timing and length") << 7 << day << day << day << day << true;
+        QTest::newRow("just past a day") << 2 << day / 8 << 1 << day << day / 2 + 1 << true;
+        QTest::newRow("exactly a day") << 2 << day / 8 << 0 << day << day / 2 << false;
+        QTest::newRow("one clip of the largest timings a file may hold") << 1 << day << day << day << 0 << true;
+    }
+
+    // Each timing of a file may reach a day, and a slide may hold any number
+    // of items: the slide lasts a day at most, and no item starts after it.
+    void longSlideIsHeldAtADay()
+    {
+        QFETCH(int, items);
+        QFETCH(int, timing);
+        QFETCH(int, clipLength);
+        QFETCH(int, duration);
+        QFETCH(int, lastStart);
+        QFETCH(bool, held);
+        Slide slide;
+        const auto make = [&]() -> BaseItem* {
+            if (clipLength < 0)
+                return new ImageItem();
+            auto* clip = new VideoItem();
+            clip->videoduration = clipLength;
+            return clip;
+        };
+        for (int i = 0; i < items; ++i)
+            slide.addItem(timed(make(), timing, timing, timing, timing));
+        if (held)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("held at a day"));
+        QCOMPARE(slide.updateTimings(), duration);
+        QCOMPARE(slide.duration, duration);
+        QCOMPARE(slide.itemList.last()->startTime, lastStart);
+        for (const BaseItem* item : qAsConst(slide.itemList))
+            QVERIFY(item->startTime >= 0 && item->startTime <= duration);
     }
 
     void placementAndDefaults_data()
@@ -189,11 +236,11 @@ private slots:
 
         ProjectSettings::bgColor = "#00ff00";
         other.grab();
-        QCOMPARE(shown.thumbnail.size(), QSize(640, 480));
+        QCOMPARE(shown.thumbnail.size(), QSize(116, 96));
         QVERIFY(other.thumbnail.isNull());
         const QImage green = shown.thumbnail.toImage();
         QCOMPARE(green.pixelColor(0, 0), QColor(Qt::green));
-        QCOMPARE(green.pixelColor(639, 479), QColor(Qt::green));
+        QCOMPARE(green.pixelColor(115, 95), QColor(Qt::green));
 
         // Not while the canvas plays.
         ProjectSettings::bgColor = "#ff0000";
@@ -201,7 +248,7 @@ private slots:
             ProjectSettings::m_currentMode = mode;
             other.grab();
             shown.grab();
-            QCOMPARE(shown.thumbnail.toImage().pixelColor(320, 240), QColor(Qt::green));
+            QCOMPARE(shown.thumbnail.toImage().pixelColor(58, 48), QColor(Qt::green));
         }
 
         // The painted thumbnail of the canvas slide shows the canvas as it is now.
@@ -209,15 +256,66 @@ private slots:
         ProjectSettings::bgColor = "#0000ff";
         const QImage painted = shown.grab().toImage();
         QCOMPARE(painted.pixelColor(60, 60), QColor(Qt::blue));
-        QCOMPARE(shown.thumbnail.toImage().pixelColor(320, 240), QColor(Qt::blue));
+        QCOMPARE(shown.thumbnail.toImage().pixelColor(58, 48), QColor(Qt::blue));
 
         // Another slide on the canvas: its thumbnail is the one refreshed.
         pane.showSlide(&other);
         ProjectSettings::bgColor = "#ffff00";
         shown.grab();
-        QCOMPARE(other.thumbnail.toImage().pixelColor(320, 240), QColor(Qt::yellow));
-        QCOMPARE(shown.thumbnail.toImage().pixelColor(320, 240), QColor(Qt::blue));
+        QCOMPARE(other.thumbnail.toImage().pixelColor(58, 48), QColor(Qt::yellow));
+        QCOMPARE(shown.thumbnail.toImage().pixelColor(58, 48), QColor(Qt::blue));
         pane.showSlide(nullptr);
+    }
+
+    void thumbnailKeptAtItsShownSize_data()
+    {
+        QTest::addColumn<QSize>("canvas");
+        QTest::newRow("640x480") << QSize(640, 480);
+        QTest::newRow("1280x720") << QSize(1280, 720);
+        QTest::newRow("1920x1080") << QSize(1920, 1080);
+    }
+
+    // Every slide keeps its thumbnail: at the size the column shows it, not
+    // at the canvas size. The column shows the same picture as a whole grab
+    // of the canvas drawn scaled into its place.
+    void thumbnailKeptAtItsShownSize()
+    {
+        QFETCH(QSize, canvas);
+        ProjectSettings::nCanvasWidth = canvas.width();
+        ProjectSettings::nCanvasHeight = canvas.height();
+        ProjectSettings::bgColor = "#20a0e0";
+        ProjectPane canvasPane;
+        canvasPane.resize(canvas + QSize(40, 30));
+        Slide slide;
+        slide.projectPane = &canvasPane;
+        slide.resize(120, 135);
+        // Fine detail that a scaled drawing blends: one-pixel stripes.
+        QFile svg(TEMP_WORK_PATH + "stripes.svg");
+        QVERIFY(svg.open(QIODevice::WriteOnly));
+        QByteArray stripes =
+            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"301\" height=\"200\">";
+        for (int x = 0; x < 301; x += 2)
+            stripes += "<rect x=\"" + QByteArray::number(x)
+                       + "\" width=\"1\" height=\"200\" fill=\"#c01010\"/>";
+        svg.write(stripes + "</svg>");
+        svg.close();
+        auto* item = new ImageItem();
+        item->loadImage(svg.fileName());
+        slide.OnAddItem(item);
+        canvasPane.showSlide(&slide);
+
+        const QImage shown = slide.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const int th = Slide::thumbnailHeight();
+        QCOMPARE(slide.thumbnail.size(), QSize(116, th));
+
+        QImage expected(116, th, QImage::Format_RGB32);
+        {
+            QPainter painter(&expected);
+            painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+            painter.drawPixmap(expected.rect(), canvasPane.grab(canvasPane.canvasRect()));
+        }
+        QCOMPARE(shown.copy(2, (116 - th) / 2, 116, th), expected);
+        canvasPane.showSlide(nullptr);
     }
 
     void slideElement()

@@ -1,6 +1,7 @@
 #include "fakeprompts.h"
 #include "media.h"
 #include "projectmanager.h"
+#include "slide.h"
 #include "soundmerge.h"
 #include "utils.h"
 
@@ -277,6 +278,39 @@ private slots:
         QCOMPARE(tracks[0].delayMs, 4000 + 3500);
         QCOMPARE(tracks[1].delayMs, 4000 + 14000 + 2500);
         QCOMPARE(SoundMerge::projectLength(items), 4000 + 14000 + 8000);
+    }
+
+    // A slide plays a day at most, and a project may hold any number of
+    // slides: the film's length and its clips' places come out as the canvas
+    // plays them, past the int range too.
+    void longSlidesLengthAndClipDelays()
+    {
+        const qint64 day = Slide::kMaxDuration;
+        const int d = int(day);
+        // Seven items of a day in every timing, then a clip that the slide's
+        // end cuts off before its sound would start.
+        QList<MergeSnapshot::Item> items;
+        for (int i = 0; i < 7; ++i)
+            items << item(d, d, d, d);
+        items << clip(0, 0, 0, 0, d, false, "never.mp3");
+        QCOMPARE(SoundMerge::projectLength(items), day);
+        QVERIFY(SoundMerge::clipTracks(items).isEmpty());
+
+        // Thirty slides of a day, each opened by a clip whose sound starts
+        // after an hour.
+        const int hour = 60 * 60 * 1000;
+        items.clear();
+        for (int slide = 0; slide < 30; ++slide) {
+            MergeSnapshot::Item opening = clip(hour, 0, 0, 0, d - hour, false, "c.mp3");
+            opening.slide = slide;
+            items << opening;
+        }
+        QCOMPARE(SoundMerge::projectLength(items), 30 * day);
+        const QList<SoundMerge::ClipTrack> tracks = SoundMerge::clipTracks(items);
+        QCOMPARE(tracks.size(), 30);
+        QCOMPARE(tracks.last().delayMs, 29 * day + hour);
+        QCOMPARE(SoundMerge::listT(SoundMerge::projectLength(items), "in.mp4", "out.mp4").at(4),
+                 QString::number(30 * 24 * 60 * 60));
     }
 
     void closingQuestion_data()

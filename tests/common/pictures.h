@@ -9,6 +9,9 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QString>
+#include <QtEndian>
+
+#include <zlib.h>
 
 // Small picture files written while a test runs.
 namespace TestPictures {
@@ -47,6 +50,83 @@ inline QByteArray pngBytes(const QColor& colour, const QSize& size)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+// A PNG of one colour at any size, written without ever holding its pixels:
+// a block of rows is deflated once, after a full flush, and its bytes stand
+// for every block of the picture. 16000 x 16000 comes to about a megabyte.
+inline bool writeLargePng(const QString& path, const QColor& colour, const QSize& size)
+{
+    const int w = size.width();
+    const int h = size.height();
+    if (w <= 0 || h <= 0)
+        return false;
+    QByteArray row(1 + 3 * w, '\0'); // filter byte 0, then RGB
+    for (int x = 0; x < w; ++x) {
+        row[1 + 3 * x] = char(colour.red());
+        row[2 + 3 * x] = char(colour.green());
+        row[3 + 3 * x] = char(colour.blue());
+    }
+    const int blockRows = qMin(h, 64);
+    const QByteArray block = row.repeated(blockRows);
+    const QByteArray rest = row.repeated(h % blockRows);
+
+    z_stream z{};
+    if (deflateInit(&z, 6) != Z_OK)
+        return false;
+    const auto deflated = [&z](const QByteArray& in, int flush) {
+        QByteArray out;
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
+        z.avail_in = uInt(in.size());
+        char chunk[65536];
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(chunk);
+            z.avail_out = sizeof chunk;
+            deflate(&z, flush);
+            out.append(chunk, int(sizeof chunk - z.avail_out));
+        } while (z.avail_out == 0);
+        return out;
+    };
+    // The stream's header, then one block as every later block reads.
+    QByteArray data = deflated(block, Z_FULL_FLUSH);
+    const QByteArray repeated = deflated(block, Z_FULL_FLUSH);
+    data += repeated.repeated(h / blockRows - 1);
+    data += deflated(rest, Z_FULL_FLUSH);
+    data += deflated(QByteArray(), Z_FINISH);
+    deflateEnd(&z);
+    // The check sum closes the stream: of all the rows, not of those deflated.
+    const auto bytes = [](const QByteArray& data) {
+        return reinterpret_cast<const Bytef*>(data.constData());
+    };
+    const uLong blockSum = adler32(adler32(0, nullptr, 0), bytes(block), uInt(block.size()));
+    uLong sum = adler32(0, nullptr, 0);
+    for (int i = 0; i < h / blockRows; ++i)
+        sum = adler32_combine(sum, blockSum, z_off_t(block.size()));
+    sum = adler32(sum, bytes(rest), uInt(rest.size()));
+    qToBigEndian(quint32(sum), data.data() + data.size() - 4);
+
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const auto chunk = [&](const char* type, const QByteArray& body) {
+        const QByteArray typed = QByteArray(type) + body;
+        char number[4];
+        qToBigEndian(quint32(body.size()), number);
+        file.write(number, 4);
+        file.write(typed);
+        qToBigEndian(quint32(crc32(0, bytes(typed), uInt(typed.size()))), number);
+        file.write(number, 4);
+    };
+    file.write("\x89PNG\r\n\x1a\n", 8);
+    QByteArray header(13, '\0');
+    qToBigEndian(quint32(w), header.data());
+    qToBigEndian(quint32(h), header.data() + 4);
+    header[8] = 8; // bits per sample
+    header[9] = 2; // RGB
+    chunk("IHDR", header);
+    chunk("IDAT", data);
+    chunk("IEND", QByteArray());
+    return file.error() == QFile::NoError;
 }
 
 // count SVG files named prefix + number + suffix.
