@@ -548,14 +548,37 @@ const QImage& CanvasRenderer::backgroundPicture()
 
 QImage CanvasRenderer::readBackground(const QString& path, QSize canvas)
 {
-    // A file of a megabyte may declare a picture of a gigabyte: one larger
-    // than the canvas is decoded at the size it is drawn, never whole.
+    // The picture is drawn at its own size from the canvas's top-left, and
+    // only the part on the canvas reaches the film: a picture larger than
+    // the canvas is decoded for that part alone, never whole, since a file
+    // of a megabyte may declare a picture of a gigabyte.
     QImageReader reader(path);
     const QSize size = reader.size();
-    if (size.isValid() && canvas.isValid()
-        && (size.width() > canvas.width() || size.height() > canvas.height()))
-        reader.setScaledSize(size.scaled(canvas, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-    return reader.read();
+    if (!size.isValid() || !canvas.isValid()
+        || (size.width() <= canvas.width() && size.height() <= canvas.height()))
+        return reader.read();
+    const QRect shown = QRect(QPoint(0, 0), size) & QRect(QPoint(0, 0), canvas);
+    const int side = BaseItem::kMaxPictureSide;
+    if (reader.supportsOption(QImageIOHandler::ClipRect)
+        || (size.width() <= side && size.height() <= side)) {
+        reader.setClipRect(shown);
+        return reader.read();
+    }
+    // A decoder that cannot cut would decode the whole picture first: it is
+    // read at the size item pictures are held at, and the part on the canvas
+    // is drawn at its full size, as item pictures are.
+    const QSize bounded = size.scaled(side, side, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    const double fx = double(bounded.width()) / size.width();
+    const double fy = double(bounded.height()) / size.height();
+    const QRect part = QRect(QPoint(0, 0), bounded)
+                       & QRect(0, 0, qMax(1, int(std::ceil(shown.width() * fx))),
+                               qMax(1, int(std::ceil(shown.height() * fy))));
+    reader.setScaledSize(bounded);
+    reader.setScaledClipRect(part);
+    const QImage picture = reader.read();
+    if (picture.isNull())
+        return picture;
+    return picture.scaled(shown.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 QImage CanvasRenderer::exportFrame()

@@ -122,7 +122,7 @@ private:
     FrameKey frameKey();
     const QImage& handPicture(const QString& path);
     // A background file's picture: as it is when it fits the canvas, else
-    // decoded scaled down to fit it, in proportion.
+    // its part on the canvas, decoded alone.
     static QImage readBackground(const QString& path, QSize canvas);
 
     const ProjectPane& pane;

@@ -251,13 +251,13 @@ private slots:
         QTest::addColumn<QSize>("shownSize");
         QTest::newRow("smaller than the canvas: as it is") << QSize(50, 40) << QSize(50, 40);
         QTest::newRow("the canvas size: as it is") << QSize(320, 240) << QSize(320, 240);
-        QTest::newRow("larger than the canvas: scaled to fit it") << QSize(400, 300) << QSize(320, 240);
-        QTest::newRow("wider than the canvas: as wide, in proportion") << QSize(640, 60) << QSize(320, 30);
-        QTest::newRow("higher than the canvas: as high, in proportion") << QSize(100, 480) << QSize(50, 240);
+        QTest::newRow("larger than the canvas: cut at it") << QSize(400, 300) << QSize(320, 240);
+        QTest::newRow("wider than the canvas: cut at its side") << QSize(640, 60) << QSize(320, 60);
+        QTest::newRow("higher than the canvas: cut at its foot") << QSize(100, 480) << QSize(100, 240);
     }
 
-    // The picture is drawn from the canvas's top-left, at its own size when it
-    // fits the canvas and scaled down to fit it otherwise.
+    // The picture is drawn from the canvas's top-left at its own size; only
+    // the part on the canvas is held.
     void backgroundPictureAtCanvasTopLeft()
     {
         QFETCH(QSize, pictureSize);
@@ -304,13 +304,62 @@ private slots:
         attach(pane, &slide, QSize(2000, 1200));
         pane.backgroundFile = name;
         const QImage frame = frameAt(pane, 0);
-        QCOMPARE(pane.backgroundPicture().size(), QSize(1080, 1080));
+        QCOMPARE(pane.backgroundPicture().size(), QSize(1920, 1080));
         const QRect r = pane.canvasRect();
         QCOMPARE(frame.pixelColor(r.topLeft()), QColor(Qt::green));
-        QCOMPARE(frame.pixelColor(r.topLeft() + QPoint(1079, 1079)), QColor(Qt::green));
-        QCOMPARE(frame.pixelColor(r.topLeft() + QPoint(1080, 0)), kWhite);
-        QCOMPARE(frame.pixelColor(r.bottomRight()), kWhite);
+        QCOMPARE(frame.pixelColor(r.bottomRight()), QColor(Qt::green));
         QCOMPARE(frame.pixelColor(r.bottomRight() + QPoint(1, 1)), kGray);
+    }
+
+    // What the canvas shows of a background larger than it is the picture's
+    // top-left part at the picture's own scale, whichever way the file is
+    // decoded: red and blue halves within the canvas's size, yellow beyond
+    // its side and cyan beyond its foot never reach it.
+    void largeBackgroundShowsItsTopLeftPart_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QSize>("pictureSize");
+        QTest::newRow("PNG, cut after decoding") << "png" << QSize(700, 500);
+        QTest::newRow("JPEG, cut while decoding") << "jpg" << QSize(700, 500);
+        QTest::newRow("PNG past the picture bound, decoded smaller") << "png" << QSize(6000, 4500);
+    }
+
+    void largeBackgroundShowsItsTopLeftPart()
+    {
+        QFETCH(QString, format);
+        QFETCH(QSize, pictureSize);
+        const int w = 320, h = 240;
+        setCanvas(w, h, "#ffffff");
+        QImage picture(pictureSize, QImage::Format_RGB32);
+        picture.fill(Qt::yellow);
+        {
+            QPainter p(&picture);
+            p.fillRect(0, 0, w / 2, h, Qt::red);
+            p.fillRect(w / 2, 0, w / 2, h, Qt::blue);
+            p.fillRect(0, h, pictureSize.width(), pictureSize.height() - h, Qt::cyan);
+        }
+        const QString name = "bg-parts." + format;
+        QVERIFY(picture.save(TEMP_WORK_PATH + name, nullptr, 100));
+        picture = QImage();
+
+        Slide slide;
+        ProjectPane pane;
+        attach(pane, &slide, QSize(500, 400));
+        pane.backgroundFile = name;
+        const QImage frame = frameAt(pane, 0);
+        QCOMPARE(pane.backgroundPicture().size(), QSize(w, h));
+        const QRect r = pane.canvasRect();
+        const auto expect = [&](QPoint at, const QColor& colour) {
+            const QColor seen = frame.pixelColor(r.topLeft() + at);
+            QVERIFY2(near(seen, colour, 24),
+                     qPrintable(QString("(%1, %2): %3").arg(at.x()).arg(at.y()).arg(text(seen))));
+        };
+        for (int y : {8, h / 2, h - 8}) {
+            expect(QPoint(8, y), Qt::red);
+            expect(QPoint(w / 2 - 8, y), Qt::red);
+            expect(QPoint(w / 2 + 8, y), Qt::blue);
+            expect(QPoint(w - 8, y), Qt::blue);
+        }
     }
 
     void editViewDiscsAndHolderBox()
