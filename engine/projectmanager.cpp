@@ -633,13 +633,9 @@ int ProjectManager::saveProjectFile(const QString& file)
 
 QString ProjectManager::askSaveName(const QString& filter)
 {
-    QString name = Prompts::getSaveFileName(projectPane, tr("Save Project"),
-                                            documentsFolder() + "/NameYourVideo.scb3", filter);
-    if (name.trimmed().isEmpty())
-        return QString();
-    if (QFileInfo(name).suffix().isEmpty())
-        name += ".scb3";
-    return name;
+    const QString name = Prompts::getSaveFileName(projectPane, tr("Save Project"),
+                                                  documentsFolder() + "/NameYourVideo.scb3", filter);
+    return Prompts::completeSaveName(projectPane, tr("Save Project"), name, ".scb3");
 }
 
 void ProjectManager::OnSaveProject()
@@ -651,13 +647,16 @@ bool ProjectManager::saveProject()
 {
     if (isProjectEmpty())
         return true;
-    QString target = projectFilePath;
-    if (target.isEmpty()) {
-        target = askSaveName(tr("scb3(*.scb3)"));
-        if (target.isEmpty())
-            return true;
-    }
-    projectFilePath = target;
+    const QString target =
+        projectFilePath.isEmpty() ? askSaveName(tr("scb3(*.scb3)")) : projectFilePath;
+    // No name, or a file the user chose to keep: nothing was saved.
+    if (target.isEmpty())
+        return false;
+    return saveProjectTo(target);
+}
+
+bool ProjectManager::saveProjectTo(const QString& target)
+{
     const int elements = saveProjectFile(target);
     if (elements < 0) {
         Prompts::warning(projectPane, "Save failed",
@@ -665,6 +664,9 @@ bool ProjectManager::saveProject()
                              + ". A file that was there before is unchanged.");
         return false;
     }
+    // Only a file that holds the project becomes its name: a later Save must
+    // not go back to a place that refused it.
+    projectFilePath = target;
     Prompts::information(projectPane, "File Saved",
                          "File saved with " + QString::number(elements) + " elements.");
     return true;
@@ -675,8 +677,12 @@ void ProjectManager::OnSaveAsProject()
     const QString answer = askSaveName(tr("scb3 files (*.scb3)"));
     if (answer.isEmpty())
         return;
-    projectFilePath = answer;
-    OnSaveProject();
+    // Nothing to write yet; the name is where the first Save will go.
+    if (isProjectEmpty()) {
+        projectFilePath = answer;
+        return;
+    }
+    saveProjectTo(answer);
 }
 
 bool ProjectManager::offerToSave()
@@ -693,7 +699,8 @@ void ProjectManager::OnOpenProject()
 {
     // Opening empties the working folder that a running merge still reads.
     waitForMerge();
-    // The user asked for the project to be kept: when that failed, it stays.
+    // The user asked for the project to be kept: when that did not happen,
+    // it stays.
     if (!offerToSave())
         return;
     const QString file = Prompts::getOpenFileName(projectPane, tr("Load Project"), documentsFolder(),

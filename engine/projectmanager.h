@@ -43,7 +43,7 @@ public:
     void OnUpdateProject();
     void OnFinishExport(QString rawVideo, QString exportPath);
     // Offers to save before the window closes; false when the user asked for
-    // a save that failed, and the window must stay open.
+    // a save that did not happen, and the window must stay open.
     bool OnCloseSCB();
 
     // What the export's sound merge reads, copied for the worker thread.
@@ -151,10 +151,14 @@ private:
     // The slide the clock is playing; null once it has been deleted.
     QPointer<Slide> playingSlide;
     // Project files.
-    // False when the user asked for a save and it failed.
+    // False when the user asked for a save and it did not happen.
     bool offerToSave();
-    // As OnSaveProject; false only when the archive could not be written.
+    // As OnSaveProject. True when the project was saved or there was nothing
+    // to save; false when a save the user asked for did not happen (no name
+    // given, an existing file kept) or failed.
     bool saveProject();
+    // Writes the archive and, once it holds the project, takes its name.
+    bool saveProjectTo(const QString& target);
     QString askSaveName(const QString& filter);
     bool convertV2File();
     static bool isLegacyProjectName(const QString& file);

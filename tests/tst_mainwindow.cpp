@@ -291,26 +291,30 @@ private slots:
     void closingOffersToSaveAndKeepsAProjectThatFailedToSave_data()
     {
         QTest::addColumn<int>("answer");
-        QTest::addColumn<bool>("saveFails");
+        QTest::addColumn<QString>("target");
         QTest::addColumn<bool>("closes");
-        QTest::newRow("No: closes") << int(QMessageBox::No) << false << true;
-        QTest::newRow("Yes, saved: closes") << int(QMessageBox::Yes) << false << true;
-        QTest::newRow("Yes, the save fails: stays open") << int(QMessageBox::Yes) << true << false;
+        QTest::newRow("No: closes") << int(QMessageBox::No) << "p.scb3" << true;
+        QTest::newRow("Yes, saved: closes") << int(QMessageBox::Yes) << "p.scb3" << true;
+        QTest::newRow("Yes, the save fails: stays open")
+            << int(QMessageBox::Yes) << "missing/p.scb3" << false;
+        QTest::newRow("Yes, then Cancel in the name dialog: stays open")
+            << int(QMessageBox::Yes) << "" << false;
     }
 
     void closingOffersToSaveAndKeepsAProjectThatFailedToSave()
     {
         QFETCH(int, answer);
-        QFETCH(bool, saveFails);
+        QFETCH(QString, target);
         QFETCH(bool, closes);
         QTemporaryDir dir;
         pm().getActiveSlide()->addItem(new ImageItem());
         FakePrompts prompts;
         prompts.buttonAnswers << QMessageBox::StandardButton(answer);
-        prompts.fileAnswers << dir.filePath(saveFails ? "missing/p.scb3" : "p.scb3");
+        prompts.fileAnswers << (target.isEmpty() ? QString() : dir.filePath(target));
         QCOMPARE(window->close(), closes);
         QCOMPARE(prompts.asked.first().title, QString("Save Project?"));
         QCOMPARE(window->isVisible(), !closes);
+        QCOMPARE(pm().slides.first()->itemList.size(), 1);
     }
 
     void newProject_data()

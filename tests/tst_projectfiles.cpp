@@ -7,6 +7,7 @@
 #include "projectsettings.h"
 #include "slide.h"
 #include "slidescontainer.h"
+#include "testfiles.h"
 #include "textitem.h"
 #include "utils.h"
 #include "workingfiles.h"
@@ -385,32 +386,143 @@ private slots:
         QCOMPARE(pm.slides.first()->itemList.size(), 2);
     }
 
-    void aFailedSaveKeepsTheProject_data()
+    void aSaveThatDidNotHappenKeepsTheProject_data()
     {
         QTest::addColumn<bool>("closing");
-        QTest::newRow("closing the window") << true;
-        QTest::newRow("opening another project") << false;
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("warnings");
+        for (bool closing : {true, false}) {
+            const char* what = closing ? "closing the window" : "opening another project";
+            QTest::addRow("%s: a folder that does not exist", what) << closing << "missing" << 1;
+            QTest::addRow("%s: the name dialog cancelled", what) << closing << "cancelled" << 0;
+            QTest::addRow("%s: an existing file kept", what) << closing << "kept" << 0;
+        }
     }
 
-    void aFailedSaveKeepsTheProject()
+    void aSaveThatDidNotHappenKeepsTheProject()
     {
         QFETCH(bool, closing);
+        QFETCH(QString, how);
+        QFETCH(int, warnings);
         makeSlides({2});
         QTemporaryDir target;
+        const QString kept = target.filePath("kept.scb3");
         FakePrompts prompts;
         prompts.buttonAnswers << QMessageBox::Yes;
-        // A folder that does not exist: the save the user asked for fails.
-        prompts.fileAnswers << target.filePath("missing/kept.scb3");
+        if (how == "missing") {
+            prompts.fileAnswers << target.filePath("missing/kept.scb3");
+        } else if (how == "cancelled") {
+            prompts.fileAnswers << QString();
+        } else {
+            // Typed without its extension: the dialog asked about nothing.
+            QVERIFY(!TestFiles::writeBytes(kept, "an older project").isEmpty());
+            prompts.fileAnswers << target.filePath("kept");
+            prompts.buttonAnswers << QMessageBox::No;
+        }
         prompts.fileAnswers << target.filePath("other.scb3");
         if (closing)
             QVERIFY(!pm.OnCloseSCB());
         else
             pm.OnOpenProject();
-        QCOMPARE(prompts.count("warning"), 1);
+        QCOMPARE(prompts.count("warning"), warnings);
+        QCOMPARE(prompts.count("information"), 0);
         // No file question for the project to open; the project is as it was.
         QCOMPARE(prompts.count("file"), 1);
         QCOMPARE(pm.slides.size(), 1);
         QCOMPARE(pm.slides.first()->itemList.size(), 2);
+        QVERIFY(pm.projectFilePath.isEmpty());
+        if (how == "kept")
+            QCOMPARE(contents(kept), QByteArray("an older project"));
+    }
+
+    void aCompletedNameAsksBeforeReplacing_data()
+    {
+        QTest::addColumn<bool>("saveAs");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("replaced");
+        for (bool saveAs : {false, true}) {
+            const char* how = saveAs ? "Save As" : "first Save";
+            QTest::addRow("%s: typed without .scb3, No keeps the file", how)
+                << saveAs << "proj" << int(QMessageBox::No) << true << false;
+            QTest::addRow("%s: typed without .scb3, Yes replaces it", how)
+                << saveAs << "proj" << int(QMessageBox::Yes) << true << true;
+            // The file dialog itself asked about the name as typed.
+            QTest::addRow("%s: typed in full, no second question", how)
+                << saveAs << "proj.scb3" << int(QMessageBox::No) << false << true;
+        }
+    }
+
+    void aCompletedNameAsksBeforeReplacing()
+    {
+        QFETCH(bool, saveAs);
+        QFETCH(QString, typed);
+        QFETCH(int, answer);
+        QFETCH(bool, asked);
+        QFETCH(bool, replaced);
+        makeSlides({1});
+        QTemporaryDir target;
+        const QString path = target.filePath("proj.scb3");
+        QVERIFY(!TestFiles::writeBytes(path, "an older project").isEmpty());
+        FakePrompts prompts;
+        prompts.fileAnswers << target.filePath(typed);
+        prompts.buttonAnswers << QMessageBox::StandardButton(answer);
+        saveAs ? pm.OnSaveAsProject() : pm.OnSaveProject();
+
+        QCOMPARE(prompts.count("question"), asked ? 1 : 0);
+        if (asked) {
+            const FakePrompts::Asked& question = prompts.asked.at(1);
+            QCOMPARE(question.title, QString("Save Project"));
+            QCOMPARE(question.text, QString("proj.scb3 already exists. Do you want to replace it?"));
+            QCOMPARE(question.defaultButton, QMessageBox::No);
+        }
+        QCOMPARE(contents(path) == "an older project", !replaced);
+        QCOMPARE(prompts.count("information"), replaced ? 1 : 0);
+        QCOMPARE(pm.projectFilePath, replaced ? path : QString());
+        QCOMPARE(QDir(target.path()).entryList(QDir::Files), QStringList{"proj.scb3"});
+    }
+
+    void aFailedSaveKeepsTheEarlierName_data()
+    {
+        QTest::addColumn<bool>("savedBefore");
+        QTest::newRow("Save As after a save: the next Save goes to the earlier file") << true;
+        QTest::newRow("a first Save that failed: the next Save asks again") << false;
+    }
+
+    void aFailedSaveKeepsTheEarlierName()
+    {
+        QFETCH(bool, savedBefore);
+        makeSlides({1});
+        QTemporaryDir target;
+        const QString earlier = target.filePath("earlier.scb3");
+        const QString refused = target.filePath("missing/refused.scb3");
+        FakePrompts prompts;
+        if (savedBefore) {
+            prompts.fileAnswers << earlier;
+            pm.OnSaveProject();
+            QCOMPARE(pm.projectFilePath, earlier);
+            prompts.fileAnswers << refused;
+            pm.OnSaveAsProject();
+        } else {
+            prompts.fileAnswers << refused;
+            pm.OnSaveProject();
+        }
+        QCOMPARE(prompts.count("warning"), 1);
+        QCOMPARE(pm.projectFilePath, savedBefore ? earlier : QString());
+
+        // A picture more, and Save.
+        addPicture(pm.slides.first());
+        prompts.asked.clear();
+        prompts.fileAnswers.clear();
+        prompts.fileAnswers << target.filePath("asked.scb3");
+        pm.OnSaveProject();
+        QCOMPARE(prompts.count("warning"), 0);
+        QCOMPARE(prompts.count("file"), savedBefore ? 0 : 1);
+        const QString saved = savedBefore ? earlier : target.filePath("asked.scb3");
+        QCOMPARE(pm.projectFilePath, saved);
+        QCOMPARE(prompts.asked.last().text, QString("File saved with 2 elements."));
+        QCOMPARE(ZipTools::list(saved).size(), 3);
     }
 
     void failedOpen_data()
