@@ -13,6 +13,7 @@
 
 #include <QContextMenuEvent>
 #include <QDebug>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -22,6 +23,7 @@
 #include <QPainter>
 #include <QShortcut>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
 #include <cmath>
 
@@ -75,6 +77,20 @@ void ProjectPane::renderPreview(double ms)
     frameComposed = false;
 }
 
+namespace {
+
+// Asked by making a file there: permission bits do not stop root, while a
+// read-only mount or a missing folder stops everyone.
+bool canCreateFilesIn(const QString& folder)
+{
+    if (!QFileInfo(folder).isDir())
+        return false;
+    QTemporaryFile probe(folder + "/.scribeo-XXXXXX");
+    return probe.open();
+}
+
+} // namespace
+
 bool ProjectPane::initExport(QString projectPath)
 {
     if (!projectPath.isEmpty() && !projectPath.endsWith(".mp4", Qt::CaseInsensitive))
@@ -84,13 +100,22 @@ bool ProjectPane::initExport(QString projectPath)
     const QString proposal = projectPath.isEmpty()
         ? QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + "/NameYourVideo.mp4"
         : projectPath;
-    exportPath = Prompts::getSaveFileName(this, tr("Export Project"), proposal,
-                                          tr("mp4 files (*.mp4)"));
-    if (exportPath.trimmed().isEmpty())
-        return false;
     // A name typed without an extension would give ffmpeg no container to write.
-    if (QFileInfo(exportPath).suffix().isEmpty())
-        exportPath += ".mp4";
+    exportPath = Prompts::completeSaveName(
+        this, tr("Export Project"),
+        Prompts::getSaveFileName(this, tr("Export Project"), proposal, tr("mp4 files (*.mp4)")),
+        ".mp4");
+    if (exportPath.isEmpty())
+        return false;
+    // Said now, not after the whole recording.
+    const QString folder = QFileInfo(exportPath).absolutePath();
+    if (!canCreateFilesIn(folder)) {
+        Prompts::warning(this, tr("Export failed"),
+                         tr("The video cannot be written to the folder %1.")
+                             .arg(QDir::toNativeSeparators(folder)));
+        exportPath.clear();
+        return false;
+    }
     if (!videoEncoder)
         videoEncoder = new QVideoEncoder();
     tempVideoPath = Utils::getTempFile(".mp4");

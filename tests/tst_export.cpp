@@ -8,6 +8,7 @@
 #include "qvideoencoder.h"
 #include "slide.h"
 #include "slidescontainer.h"
+#include "testfiles.h"
 #include "utils.h"
 
 #include <QProgressDialog>
@@ -167,13 +168,15 @@ private slots:
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QString>("output");
         const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+        // The answers name a folder that exists: the film must be writable there.
+        const QString v = dir.filePath("");
         QTest::newRow("never saved: a name on the desktop")
-            << "" << desktop + "/NameYourVideo.mp4" << "/v/film.mp4" << "/v/film.mp4";
+            << "" << desktop + "/NameYourVideo.mp4" << v + "film.mp4" << v + "film.mp4";
         QTest::newRow("saved project: its name with .mp4")
-            << "/p/My Talk.scb3" << "/p/My Talk.scb3.mp4" << "/v/film.MP4" << "/v/film.MP4";
-        QTest::newRow("already .MP4 is kept") << "/p/a.MP4" << "/p/a.MP4" << "/v/x #1.mp4" << "/v/x #1.mp4";
+            << "/p/My Talk.scb3" << "/p/My Talk.scb3.mp4" << v + "film.MP4" << v + "film.MP4";
+        QTest::newRow("already .MP4 is kept") << "/p/a.MP4" << "/p/a.MP4" << v + "x #1.mp4" << v + "x #1.mp4";
         QTest::newRow("a typed name without extension gets .mp4")
-            << "" << desktop + "/NameYourVideo.mp4" << "/v/film" << "/v/film.mp4";
+            << "" << desktop + "/NameYourVideo.mp4" << v + "typed" << v + "typed.mp4";
     }
 
     void outputQuestion()
@@ -226,6 +229,104 @@ private slots:
         QVERIFY(!pm.previewTimer.isActive());
         QCOMPARE(prompts.count("warning"), box.isEmpty() ? 0 : 1);
         QCOMPARE(QDir(TEMP_WORK_PATH).entryList(QDir::Files), QStringList());
+    }
+
+    void aCompletedNameAsksBeforeReplacing_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("started");
+        QTest::newRow("typed without .mp4, No keeps the film") << "film" << int(QMessageBox::No)
+                                                             << true << false;
+        QTest::newRow("typed without .mp4, Yes records") << "film" << int(QMessageBox::Yes)
+                                                         << true << true;
+        // The file dialog itself asked about the name as typed.
+        QTest::newRow("typed in full, no second question") << "film.mp4" << int(QMessageBox::No)
+                                                           << false << true;
+    }
+
+    void aCompletedNameAsksBeforeReplacing()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, answer);
+        QFETCH(bool, asked);
+        QFETCH(bool, started);
+        QTemporaryDir target;
+        const QString film = target.filePath("film.mp4");
+        QVERIFY(TestMedia::makeClip(film, 1, false));
+        const QByteArray before = TestFiles::readAll(film);
+        FakePrompts prompts;
+        prompts.fileAnswers << target.filePath(typed);
+        prompts.buttonAnswers << QMessageBox::StandardButton(answer);
+        QSignalSpy cancelled(&pm, &ProjectManager::cancelExport);
+        pm.OnExportProject();
+
+        QCOMPARE(prompts.count("question"), asked ? 1 : 0);
+        if (asked) {
+            const FakePrompts::Asked& question = prompts.asked.at(1);
+            QCOMPARE(question.title, QString("Export Project"));
+            QCOMPARE(question.text, QString("film.mp4 already exists. Do you want to replace it?"));
+            QCOMPARE(question.defaultButton, QMessageBox::No);
+        }
+        QCOMPARE(cancelled.count(), started ? 0 : 1);
+        QCOMPARE(pm.previewTimer.isActive(), started);
+        if (started) {
+            QCOMPARE(pane.exportPath, film);
+            // Stop: nothing of the recording stays.
+            ProjectSettings::m_currentMode = MODE_EDIT;
+            pm.OnPreviewProject(false);
+        } else {
+            QVERIFY(!pane.videoEncoder);
+            QCOMPARE(QDir(TEMP_WORK_PATH).entryList(QDir::Files), QStringList());
+        }
+        QCOMPARE(TestFiles::readAll(film), before);
+    }
+
+    void anUnwritableFolderIsRefusedBeforeRecording_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a folder that does not exist") << "missing";
+        QTest::newRow("a folder without write permission") << "read-only";
+        QTest::newRow("a folder of a file system that makes no files") << "/sys";
+    }
+
+    void anUnwritableFolderIsRefusedBeforeRecording()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir target;
+        QString folder = kind;
+        if (kind == "missing") {
+            folder = target.filePath("missing");
+        } else if (kind == "read-only") {
+            folder = target.filePath("read-only");
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        }
+        {
+            QFile probe(folder + "/probe");
+            if (probe.open(QIODevice::WriteOnly)) {
+                probe.remove();
+                QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+                QSKIP("this user may write there (root is not stopped by permission bits)");
+            }
+        }
+        FakePrompts prompts;
+        prompts.fileAnswers << folder + "/film.mp4";
+        QSignalSpy cancelled(&pm, &ProjectManager::cancelExport);
+        pm.OnExportProject();
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+        QCOMPARE(cancelled.count(), 1);
+        QVERIFY(!pm.previewTimer.isActive());
+        QCOMPARE(prompts.count("warning"), 1);
+        QCOMPARE(prompts.asked.last().title, QString("Export failed"));
+        QCOMPARE(prompts.asked.last().text,
+                 "The video cannot be written to the folder " + folder + ".");
+        // Nothing recorded.
+        QVERIFY(!pane.videoEncoder);
+        QCOMPARE(QDir(TEMP_WORK_PATH).entryList(QDir::Files), QStringList());
+        QVERIFY(!QFileInfo::exists(folder + "/film.mp4"));
     }
 
     void stopDuringExportRemovesTheRawFilm()
