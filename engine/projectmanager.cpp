@@ -268,6 +268,14 @@ void ProjectManager::OnUpdateProject()
     reselectAllSlides();
 }
 
+void ProjectManager::OnCanvasMoved(QPoint by)
+{
+    for (Slide* slide : qAsConst(slides)) {
+        for (BaseItem* item : qAsConst(slide->itemList))
+            item->moveBy(by);
+    }
+}
+
 namespace {
 // One frame at 25 frames per second: the play time of one clock tick.
 const int kFrameMs = 40;
@@ -552,6 +560,23 @@ bool isHandResource(const QString& path)
     return path.startsWith(":/res/hands/") && QFile::exists(path);
 }
 
+// "x,y" within the range of item coordinates; none for anything else, and
+// the items are then taken as they stand.
+std::optional<QPoint> readCanvasOrigin(const QString& value)
+{
+    const int kMaxCoordinate = 100000;
+    const QStringList parts = value.split(',');
+    bool okX = false;
+    bool okY = false;
+    const int x = parts.size() == 2 ? parts[0].trimmed().toInt(&okX) : 0;
+    const int y = parts.size() == 2 ? parts[1].trimmed().toInt(&okY) : 0;
+    if (!okX || !okY || qAbs(x) > kMaxCoordinate || qAbs(y) > kMaxCoordinate) {
+        qWarning() << "Canvas origin is not a place on the canvas widget, ignored:" << value;
+        return std::nullopt;
+    }
+    return QPoint(x, y);
+}
+
 // A media name from a project file, or "" when it would lead out of the
 // working folder.
 QString bareNameOrEmpty(const QString& name)
@@ -584,6 +609,10 @@ void ProjectManager::writeCanvasSettings(QXmlStreamWriter& writer) const
     writer.writeTextElement("canvaswidth", QString::number(ProjectSettings::nCanvasWidth));
     writer.writeTextElement("canvasheight", QString::number(ProjectSettings::nCanvasHeight));
     writer.writeTextElement("backgroundcolor", ProjectSettings::bgColor);
+    // The items' coordinates are the canvas widget's: with this corner, a
+    // window of another size opens them on the same place on the canvas.
+    const QPoint origin = projectPane ? projectPane->canvasRect().topLeft() : QPoint();
+    writer.writeTextElement("canvasorigin", QString("%1,%2").arg(origin.x()).arg(origin.y()));
     writer.writeEndElement();
 }
 
@@ -840,6 +869,7 @@ void ProjectManager::readCanvasSettings(const QDomElement& settings)
     // Called on a project just made new: the canvas holds the default hands.
     const QString defaultDrawHand = projectPane ? projectPane->drawHand : QString();
     const QString defaultDragHand = projectPane ? projectPane->dragHand : QString();
+    documentCanvasOrigin.reset();
     for (QDomElement e = settings.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
         const QString name = e.tagName();
         const QString value = e.firstChild().nodeValue();
@@ -862,6 +892,8 @@ void ProjectManager::readCanvasSettings(const QDomElement& settings)
             ProjectSettings::nCanvasHeight = value.toInt();
         } else if (name == "backgroundcolor") {
             ProjectSettings::bgColor = value;
+        } else if (name == "canvasorigin") {
+            documentCanvasOrigin = readCanvasOrigin(value);
         }
     }
     // Only the sizes the settings window offers: a zero or tiny canvas would
@@ -876,10 +908,19 @@ void ProjectManager::readCanvasSettings(const QDomElement& settings)
 
 void ProjectManager::readSlides(const QDomDocument& document)
 {
+    // Items already here keep their place; the document's are moved from its
+    // canvas corner to this window's.
+    if (projectPane)
+        projectPane->followCanvas();
+    const QPoint by = projectPane && documentCanvasOrigin
+                          ? projectPane->itemOrigin() - *documentCanvasOrigin
+                          : QPoint();
     const QDomNodeList elements = document.elementsByTagName("slide");
     for (int i = 0; i < elements.count(); ++i) {
         Slide* slide = addNewSlide();
         slide->fromXML(elements.at(i).firstChild());
+        for (BaseItem* item : qAsConst(slide->itemList))
+            item->moveBy(by);
         if (projectPane)
             projectPane->updateSlidePixmap();
         slide->repaint();

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <optional>
+
 class BaseItem;
 class ImageItem;
 struct LegacyCanvas;
@@ -41,6 +43,8 @@ public:
     Slide* getActiveSlide();
     void deleteSlide();
     void OnUpdateProject();
+    // Moves every item of every slide, to keep it on its place on the canvas.
+    void OnCanvasMoved(QPoint by);
     void OnFinishExport(QString rawVideo, QString exportPath);
     // Offers to save before the window closes; false when the user asked for
     // a save that did not happen, and the window must stay open.
@@ -148,6 +152,9 @@ private:
     void showNextSlide(int time);
     void endPlayback();
 
+    // The canvas corner that the items of the document being read were
+    // placed against; none for a document that does not say.
+    std::optional<QPoint> documentCanvasOrigin;
     // The slide the clock is playing; null once it has been deleted.
     QPointer<Slide> playingSlide;
     // Project files.

@@ -35,6 +35,7 @@ ProjectPane::ProjectPane(QWidget* parent)
     // Every paint covers the whole widget.
     setAttribute(Qt::WA_OpaquePaintEvent);
     makeContextMenu();
+    placedOrigin = canvasRect().topLeft();
 }
 
 // A cut item on the clipboard is a child of the canvas and goes with it.
@@ -48,6 +49,30 @@ QRect ProjectPane::canvasRect() const
     const int cw = ProjectSettings::nCanvasWidth;
     const int ch = ProjectSettings::nCanvasHeight;
     return QRect((width() - cw) / 2, (height() - ch) / 2, cw, ch);
+}
+
+void ProjectPane::followCanvas()
+{
+    const QPoint by = canvasRect().topLeft() - placedOrigin;
+    if (by.isNull())
+        return;
+    placedOrigin += by;
+    // A cut item is on no slide; a copied one is, and moves with it.
+    if (clipboardItem && !copyMode)
+        clipboardItem->moveBy(by);
+    // A drag under way goes on from where its item is now; the pointer's
+    // travel since the press is still what moves it.
+    startX += by.x();
+    startY += by.y();
+    startItemPos += by;
+    emit canvasMoved(by);
+    update();
+}
+
+void ProjectPane::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    followCanvas();
 }
 
 void ProjectPane::showSlide(Slide* slide)
@@ -690,5 +715,7 @@ void ProjectPane::reset()
     videoEncoder = nullptr;
     drawHand = defaultDrawHand();
     dragHand = defaultDragHand();
+    // The new project's items are placed against the canvas as it is now.
+    placedOrigin = canvasRect().topLeft();
     update();
 }

@@ -60,22 +60,6 @@ private:
     int64_t nextFrame = 0;
 };
 
-// One line per frame: its number, time, size and the MD5 of its pixels.
-QStringList frameDigests(const QString& film)
-{
-    const QString listing = film + ".framemd5";
-    if (!TestMedia::runFfmpeg({"-i", film, "-f", "framemd5", listing}))
-        return {};
-    QFile file(listing);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QStringList lines;
-    for (const QByteArray& line : file.readAll().split('\n'))
-        if (!line.isEmpty() && !line.startsWith('#'))
-            lines << QString::fromLatin1(line);
-    return lines;
-}
-
 } // namespace
 
 // The canvas's side of an export: the output file question, the raw film,
@@ -498,7 +482,7 @@ private slots:
             pm.OnPreviewProject(true);
             tickToEnd();
             pane.disconnect(this);
-            digests[synchronous] = frameDigests(film);
+            digests[synchronous] = TestMedia::frameDigests(film);
         }
         delete pane.videoEncoder;
         pane.videoEncoder = nullptr;

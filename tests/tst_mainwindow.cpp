@@ -444,6 +444,111 @@ private slots:
         ProjectSettings::resetCanvasDefaults();
     }
 
+    void itemsKeepTheirPlaceOnTheCanvas_data()
+    {
+        QTest::addColumn<QSize>("windowSize");
+        QTest::addColumn<QSize>("canvas");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("a smaller window, an item cut") << QSize(900, 650) << QSize(640, 480) << true;
+        QTest::newRow("a larger window, an item copied")
+            << QSize(1400, 1000) << QSize(640, 480) << false;
+        QTest::newRow("a window smaller than the canvas: the canvas scrolls")
+            << QSize(700, 500) << QSize(640, 480) << true;
+        QTest::newRow("a larger canvas from the settings window, an item cut")
+            << QSize() << QSize(1280, 720) << true;
+        QTest::newRow("a larger canvas from the settings window, an item copied")
+            << QSize() << QSize(1280, 720) << false;
+        QTest::newRow("a smaller canvas in a larger window")
+            << QSize(1400, 1000) << QSize(320, 240) << true;
+    }
+
+    void itemsKeepTheirPlaceOnTheCanvas()
+    {
+        QFETCH(QSize, windowSize);
+        QFETCH(QSize, canvas);
+        QFETCH(bool, cut);
+        ProjectPane& pane = window->projectPane;
+        // A picture on the slide shown, one on a slide not shown, and one on
+        // the clipboard: cut (on no slide) or copied (still on its slide).
+        auto place = [&pane](Slide* slide, QPoint onCanvas) {
+            auto* item = new ImageItem();
+            item->width = 80;
+            item->height = 60;
+            slide->addItem(item);
+            item->moveBy(pane.canvasRect().topLeft() + onCanvas);
+            return item;
+        };
+        Slide* first = pm().slides.first();
+        BaseItem* shown = place(first, QPoint(100, 50));
+        BaseItem* held = place(first, QPoint(20, 400));
+        Slide* second = pm().addNewSlide();
+        BaseItem* hidden = place(second, QPoint(500, 10));
+        first->setSelected(true);
+        pane.setSelection(held);
+        cut ? pane.OnItemCut() : pane.OnItemCopy();
+        QCOMPARE(pane.clipboardItem.data(), held);
+        QCOMPARE(first->itemList.contains(held), !cut);
+
+        const QList<BaseItem*> items{shown, held, hidden};
+        auto onCanvas = [&pane, &items]() {
+            QStringList places;
+            const QPoint origin = pane.canvasRect().topLeft();
+            for (const BaseItem* item : items)
+                places << QString("%1,%2 %3,%4")
+                              .arg(item->x - origin.x())
+                              .arg(item->y - origin.y())
+                              .arg(item->itempos.x() - origin.x())
+                              .arg(item->itempos.y() - origin.y());
+            return places;
+        };
+        const QStringList before = onCanvas();
+        const QPoint originBefore = pane.canvasRect().topLeft();
+
+        if (canvas != QSize(ProjectSettings::nCanvasWidth, ProjectSettings::nCanvasHeight)) {
+            ProjectSettings::nCanvasWidth = canvas.width();
+            ProjectSettings::nCanvasHeight = canvas.height();
+            emit window->toolbar.updateProject();
+        }
+        if (windowSize.isValid()) {
+            window->resize(windowSize);
+            QTRY_COMPARE(window->size(), windowSize);
+        }
+        QVERIFY(pane.canvasRect().topLeft() != originBefore);
+        QCOMPARE(onCanvas(), before);
+        ProjectSettings::resetCanvasDefaults();
+    }
+
+    void aDragGoesOnAcrossAResize()
+    {
+        ProjectPane& pane = window->projectPane;
+        auto* item = new ImageItem();
+        item->width = item->naturalWidth = 80;
+        item->height = item->naturalHeight = 60;
+        pm().getActiveSlide()->addItem(item);
+        item->moveBy(pane.canvasRect().topLeft() + QPoint(200, 150));
+        item->update(false);
+        pane.setSelection(item);
+        auto send = [&pane](QEvent::Type type, QPoint pos) {
+            QMouseEvent event(type, pos, pane.mapToGlobal(pos),
+                              type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                              type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                              Qt::NoModifier);
+            QCoreApplication::sendEvent(&pane, &event);
+        };
+        const QPoint press = item->itempos + QPoint(40, 30);
+        send(QEvent::MouseButtonPress, press);
+        QVERIFY(pane.moving && !item->handleGrabbed);
+        const QPoint start = item->itempos - pane.canvasRect().topLeft();
+
+        // The window shrinks while the button is held; the pointer then travels.
+        window->resize(850, 620);
+        QTRY_COMPARE(window->size(), QSize(850, 620));
+        send(QEvent::MouseMove, press + QPoint(30, 20));
+        send(QEvent::MouseButtonRelease, press + QPoint(30, 20));
+        QCOMPARE(item->itempos - pane.canvasRect().topLeft(), start + QPoint(30, 20));
+        QCOMPARE(QPoint(item->x, item->y), item->itempos);
+    }
+
     void destroyingTheWindowFreesEachPartOnce()
     {
         // Build and destroy a few windows: a part deleted twice would crash here.

@@ -126,7 +126,7 @@ private slots:
                                         "drawhand=" + ProjectFixture::kDrawHand,
                                         "draghand=" + ProjectFixture::kDragHand,
                                         "canvaswidth=1280", "canvasheight=720",
-                                        "backgroundcolor=#336699"}));
+                                        "backgroundcolor=#336699", "canvasorigin=10,10"}));
 
         // Each slide: one items element holding only item elements.
         QStringList types;
@@ -657,6 +657,65 @@ private slots:
         QCOMPARE(counts, items);
         QCOMPARE(pm.getActiveSlide(), pm.slides.last());
         QCOMPARE(status.last().at(0).toString(), QString("Project loading complete"));
+    }
+
+    void openingInAnotherCanvasWidgetKeepsThePlaceOnTheCanvas_data()
+    {
+        QTest::addColumn<QString>("origin");
+        QTest::addColumn<bool>("onTheCanvas");
+        QTest::newRow("the corner as saved: the same place on the canvas") << "" << true;
+        QTest::newRow("no corner, as in older files: the coordinates as they stand")
+            << "-" << false;
+        QTest::newRow("a corner that is no pair of numbers: as they stand") << "12;x" << false;
+        QTest::newRow("a corner out of range: as they stand") << "100001,0" << false;
+    }
+
+    void openingInAnotherCanvasWidgetKeepsThePlaceOnTheCanvas()
+    {
+        QFETCH(QString, origin);
+        QFETCH(bool, onTheCanvas);
+        QVERIFY(ProjectFixture::build(pm, pane, fixtures.path()));
+        const QString path = fixtures.filePath("placed.scb3");
+        QVERIFY(pm.saveProjectFile(path) > 0);
+        if (!origin.isEmpty()) {
+            QList<ZipTools::Entry> entries;
+            for (const QString& name : ZipTools::list(path)) {
+                QByteArray bytes = ZipTools::read(path, name);
+                if (name == "settings.xml") {
+                    QString xml = QString::fromUtf8(bytes);
+                    QVERIFY(xml.contains("<canvasorigin>10,10</canvasorigin>"));
+                    xml.replace("<canvasorigin>10,10</canvasorigin>",
+                                origin == "-" ? QString() : "<canvasorigin>" + origin + "</canvasorigin>");
+                    bytes = xml.toUtf8();
+                }
+                entries << ZipTools::Entry(name, bytes);
+            }
+            ZipTools::write(path, entries);
+        }
+        auto places = [this](QPoint origin) {
+            QStringList lines;
+            for (const Slide* slide : pm.slides)
+                for (const BaseItem* item : slide->itemList)
+                    lines << QString("%1,%2 %3,%4")
+                                 .arg(item->x - origin.x())
+                                 .arg(item->y - origin.y())
+                                 .arg(item->itempos.x() - origin.x())
+                                 .arg(item->itempos.y() - origin.y());
+            return lines;
+        };
+        const QPoint saved = pane.canvasRect().topLeft();
+        const QStringList before = places(saved);
+
+        pane.resize(1000, 800);
+        QTRY_COMPARE(pane.size(), QSize(1000, 800));
+        const bool opened = pm.openProjectFile(path);
+        const QPoint now = pane.canvasRect().topLeft();
+        const QStringList after = places(onTheCanvas ? now : saved);
+        pane.resize(1300, 740);
+        QTRY_COMPARE(pane.size(), QSize(1300, 740));
+        QVERIFY(opened);
+        QVERIFY(now != saved);
+        QCOMPARE(after, before);
     }
 
     void videoClipIsSavedWithItsElement_data()

@@ -79,6 +79,7 @@ void Scribeo::makeConnections()
     connect(pm, &ProjectManager::updateStatus, &statusbar, &Statusbar::OnUpdateStatusInfo);
     connect(pm, &ProjectManager::updateSlideInfo, &statusbar, &Statusbar::OnUpdateSlideInfo);
     connect(&projectPane, &ProjectPane::finishExport, pm, &ProjectManager::OnFinishExport);
+    connect(&projectPane, &ProjectPane::canvasMoved, pm, &ProjectManager::OnCanvasMoved);
 }
 
 void Scribeo::makeShortcuts()
@@ -121,6 +122,9 @@ void Scribeo::adjustCanvasSize()
                                         ProjectSettings::nCanvasWidth,
                                         ProjectSettings::nCanvasHeight);
     projectPane.setGeometry(0, 0, size.width(), size.height());
+    // A new canvas size moves the canvas rectangle also when the widget keeps
+    // its size.
+    projectPane.followCanvas();
 }
 
 void Scribeo::OnUpdateProject()
