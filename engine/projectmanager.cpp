@@ -65,6 +65,9 @@ void ProjectManager::initNewProject()
     slides.clear();
     if (slidesContainer)
         slidesContainer->reset();
+    // The loop flag itself stays, unused while there is no music: the next
+    // music chosen brings its own.
+    emit projectMusicChanged(100, false);
 }
 
 Slide* ProjectManager::addNewSlide()
@@ -577,6 +580,30 @@ std::optional<QPoint> readCanvasOrigin(const QString& value)
     return QPoint(x, y);
 }
 
+// "1" or "true" in any letters; anything else is false.
+bool readFlag(const QString& name, const QString& value)
+{
+    const QString flag = value.trimmed().toLower();
+    if (flag != "1" && flag != "true" && flag != "0" && flag != "false" && !flag.isEmpty())
+        qWarning() << name << "is neither 0, 1, true nor false, read as false:" << value;
+    return flag == "1" || flag == "true";
+}
+
+// A volume from 0 to 100; a number outside is brought to the nearer end, and
+// anything else reads as 100.
+int readVolume(const QString& name, const QString& value)
+{
+    bool ok = false;
+    const int volume = value.trimmed().toInt(&ok);
+    if (!ok) {
+        qWarning() << name << "is not a number, read as 100:" << value;
+        return 100;
+    }
+    if (volume < 0 || volume > 100)
+        qWarning() << name << "is outside 0 to 100:" << volume;
+    return qBound(0, volume, 100);
+}
+
 // A media name from a project file, or "" when it would lead out of the
 // working folder.
 QString bareNameOrEmpty(const QString& name)
@@ -613,6 +640,9 @@ void ProjectManager::writeCanvasSettings(QXmlStreamWriter& writer) const
     // window of another size opens them on the same place on the canvas.
     const QPoint origin = projectPane ? projectPane->canvasRect().topLeft() : QPoint();
     writer.writeTextElement("canvasorigin", QString("%1,%2").arg(origin.x()).arg(origin.y()));
+    writer.writeTextElement("musicrepeat", musicRepeat ? "1" : "0");
+    writer.writeTextElement("musicvolume", QString::number(musicVolume));
+    writer.writeTextElement("voiceovervolume", QString::number(voiceOverVolume));
     writer.writeEndElement();
 }
 
@@ -870,6 +900,10 @@ void ProjectManager::readCanvasSettings(const QDomElement& settings)
     const QString defaultDrawHand = projectPane ? projectPane->drawHand : QString();
     const QString defaultDragHand = projectPane ? projectPane->dragHand : QString();
     documentCanvasOrigin.reset();
+    // A document that does not say plays its music once, at full volume.
+    musicRepeat = false;
+    musicVolume = 100;
+    voiceOverVolume = 100;
     for (QDomElement e = settings.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
         const QString name = e.tagName();
         const QString value = e.firstChild().nodeValue();
@@ -894,8 +928,15 @@ void ProjectManager::readCanvasSettings(const QDomElement& settings)
             ProjectSettings::bgColor = value;
         } else if (name == "canvasorigin") {
             documentCanvasOrigin = readCanvasOrigin(value);
+        } else if (name == "musicrepeat") {
+            musicRepeat = readFlag(name, value);
+        } else if (name == "musicvolume") {
+            musicVolume = readVolume(name, value);
+        } else if (name == "voiceovervolume") {
+            voiceOverVolume = readVolume(name, value);
         }
     }
+    emit projectMusicChanged(musicVolume, musicRepeat);
     // Only the sizes the settings window offers: a zero or tiny canvas would
     // break painting and the thumbnails.
     const QSize size(ProjectSettings::nCanvasWidth, ProjectSettings::nCanvasHeight);

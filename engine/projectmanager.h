@@ -104,6 +104,9 @@ signals:
     void updateStatus(QString text);
     void updateSlideInfo(QString text);
     void resetCanvas();
+    // The music volume and loop of a project just opened or made new, for
+    // the music window to show.
+    void projectMusicChanged(int volume, bool repeat);
 
 public slots:
     void OnSlideSelected(int index);

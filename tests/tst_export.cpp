@@ -378,6 +378,40 @@ private slots:
         QVERIFY(TestMedia::maxAmplitude(sound) > 0.05);
     }
 
+    void musicLoopAndVolumesSurviveSaveAndOpen()
+    {
+        // Looped music under a voice-over, each at a volume of its own: the
+        // film of the project opened again is the film of the project saved.
+        pm.initNewProject();
+        addSlide(2000);
+        QVERIFY(TestMedia::makeTone(TEMP_WORK_PATH + "music.mp3", 1.2, 440));
+        QVERIFY(TestMedia::makeTone(TEMP_WORK_PATH + "voice.mp3", 3, 660));
+        pm.OnAddMusic("music.mp3", 30, true);
+        pm.OnAddVO("voice.mp3", 80);
+        connect(&pane, &ProjectPane::finishExport, &pm, &ProjectManager::OnFinishExport);
+        auto exportFilm = [this](const QString& name) {
+            const QString film = dir.filePath(name);
+            FakePrompts prompts;
+            prompts.fileAnswers << film;
+            prompts.buttonAnswers << QMessageBox::No;
+            pm.OnExportProject();
+            tickToEnd();
+            return film;
+        };
+        const QString saved = exportFilm("saved.mp4");
+        QCOMPARE(TestMedia::probeStreams(saved),
+                 (QStringList{"h264|video|640|480|25/1", "aac|audio|0/0"}));
+        const QString project = dir.filePath("music.scb3");
+        QVERIFY(pm.saveProjectFile(project) > 0);
+        QVERIFY(pm.openProjectFile(project));
+        const QString opened = exportFilm("opened.mp4");
+        const QStringList digests = TestMedia::frameDigests(saved);
+        // Picture and sound: 75 frames of stream 0, three seconds of stream 1.
+        QCOMPARE(digests.filter(QRegularExpression("^0,")).size(), 75);
+        QVERIFY(digests.filter(QRegularExpression("^1,")).size() > 100);
+        QCOMPARE(TestMedia::frameDigests(opened), digests);
+    }
+
     void recordedFilm_data()
     {
         QTest::addColumn<QList<int>>("durations");

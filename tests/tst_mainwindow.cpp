@@ -1,5 +1,6 @@
 #include "fakeprompts.h"
 #include "imageitem.h"
+#include "musiclibrary.h"
 #include "projectsettings.h"
 #include "scribeo.h"
 #include "slide.h"
@@ -547,6 +548,50 @@ private slots:
         send(QEvent::MouseButtonRelease, press + QPoint(30, 20));
         QCOMPARE(item->itempos - pane.canvasRect().topLeft(), start + QPoint(30, 20));
         QCOMPARE(QPoint(item->x, item->y), item->itempos);
+    }
+
+    void musicWindowShowsTheProjectsMusic_data()
+    {
+        QTest::addColumn<bool>("windowFirst");
+        QTest::newRow("the window open before the project") << true;
+        QTest::newRow("the window made after the project") << false;
+    }
+
+    void musicWindowShowsTheProjectsMusic()
+    {
+        QFETCH(bool, windowFirst);
+        QTemporaryDir dir;
+        const QString project = dir.filePath("music.scb3");
+        pm().getActiveSlide()->addItem(new ImageItem());
+        QFile music(TEMP_WORK_PATH + "m.mp3");
+        QVERIFY(music.open(QIODevice::WriteOnly));
+        music.write("mp3");
+        music.close();
+        pm().OnAddMusic("m.mp3", 30, true);
+        QVERIFY(pm().saveProjectFile(project) > 0);
+
+        ToolbarPane& toolbar = window->toolbar;
+        if (windowFirst) {
+            toolbar.musicButton->click();
+            toolbar.musicLibrary->volumeSlider.setValue(7);
+            toolbar.musicLibrary->loopBox.setChecked(false);
+            toolbar.musicLibrary->close();
+        }
+        QVERIFY(pm().openProjectFile(project));
+        if (!windowFirst)
+            toolbar.musicButton->click();
+        QPointer<MusicLibrary> shown = toolbar.musicLibrary;
+        QVERIFY(shown);
+        QCOMPARE(shown->volumeSlider.value(), 3);
+        QVERIFY(shown->loopBox.isChecked());
+
+        // A new project: the defaults.
+        FakePrompts prompts;
+        prompts.buttonAnswers << QMessageBox::Yes;
+        emit toolbar.startNewProject();
+        QCOMPARE(shown->volumeSlider.value(), 10);
+        QVERIFY(!shown->loopBox.isChecked());
+        delete shown;
     }
 
     void destroyingTheWindowFreesEachPartOnce()

@@ -126,7 +126,8 @@ private slots:
                                         "drawhand=" + ProjectFixture::kDrawHand,
                                         "draghand=" + ProjectFixture::kDragHand,
                                         "canvaswidth=1280", "canvasheight=720",
-                                        "backgroundcolor=#336699", "canvasorigin=10,10"}));
+                                        "backgroundcolor=#336699", "canvasorigin=10,10",
+                                        "musicrepeat=1", "musicvolume=70", "voiceovervolume=40"}));
 
         // Each slide: one items element holding only item elements.
         QStringList types;
@@ -178,7 +179,7 @@ private slots:
         QVERIFY(ZipTools::verify(path));
         QVERIFY(!ZipTools::read(path, "settings.xml").startsWith("<?xml"));
 
-        // Opened again: the same project, the volumes back at 100.
+        // Opened again: the same project, its music's loop and volumes too.
         prompts.asked.clear();
         prompts.buttonAnswers << QMessageBox::No;
         prompts.fileAnswers << path;
@@ -192,8 +193,9 @@ private slots:
         QCOMPARE(prompts.asked[1].title, QString("Load Project"));
         QCOMPARE(prompts.asked[1].text, documents() + "|scbl files (*.scbl *.scb3)");
         QCOMPARE(ProjectFixture::describe(pm, pane), before);
-        QCOMPARE(pm.musicVolume, 100);
-        QCOMPARE(pm.voiceOverVolume, 100);
+        QCOMPARE(pm.musicVolume, 70);
+        QCOMPARE(pm.voiceOverVolume, 40);
+        QVERIFY(pm.musicRepeat);
         QCOMPARE(pm.projectFilePath, path);
         QCOMPARE(status.last().at(0).toString(), QString("Project loading complete"));
         QVERIFY(refit.count() >= 1);
@@ -623,6 +625,52 @@ private slots:
         QCOMPARE(canvasSummary(), summary);
         QCOMPARE(pm.slides.size(), 1);
         QCOMPARE(pm.projectFilePath, path);
+    }
+
+    void readingMusicSettings_data()
+    {
+        QTest::addColumn<QString>("canvas");
+        QTest::addColumn<QString>("music");
+        QTest::newRow("none of them, as in older files: once, at full volume")
+            << "" << "loop 0, music 100, voice-over 100";
+        QTest::newRow("1 and two volumes")
+            << "<musicrepeat>1</musicrepeat><musicvolume>30</musicvolume>"
+               "<voiceovervolume>60</voiceovervolume>"
+            << "loop 1, music 30, voice-over 60";
+        QTest::newRow("true in any letters") << "<musicrepeat> True </musicrepeat>"
+                                             << "loop 1, music 100, voice-over 100";
+        QTest::newRow("false, and a volume of 0")
+            << "<musicrepeat>false</musicrepeat><musicvolume>0</musicvolume>"
+            << "loop 0, music 0, voice-over 100";
+        QTest::newRow("volumes outside 0 to 100 are kept within it")
+            << "<musicvolume>250</musicvolume><voiceovervolume>-5</voiceovervolume>"
+            << "loop 0, music 100, voice-over 0";
+        QTest::newRow("values that are no flag or number: as without them")
+            << "<musicrepeat>yes</musicrepeat><musicvolume>loud</musicvolume>"
+               "<voiceovervolume></voiceovervolume>"
+            << "loop 0, music 100, voice-over 100";
+    }
+
+    void readingMusicSettings()
+    {
+        QFETCH(QString, canvas);
+        QFETCH(QString, music);
+        // What the last project had must not carry over.
+        pm.OnAddMusic("earlier.mp3", 20, true);
+        pm.OnAddVO("earlier.mp3", 20);
+        const QString path = archiveOf("<root><canvassettings><music>m.mp3</music>" + canvas
+                                       + "</canvassettings></root>");
+        QVERIFY(!path.isEmpty());
+        QSignalSpy shown(&pm, &ProjectManager::projectMusicChanged);
+        QVERIFY(pm.openProjectFile(path));
+        QCOMPARE(QString("loop %1, music %2, voice-over %3")
+                     .arg(pm.musicRepeat)
+                     .arg(pm.musicVolume)
+                     .arg(pm.voiceOverVolume),
+                 music);
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(shown.last().at(0).toInt(), pm.musicVolume);
+        QCOMPARE(shown.last().at(1).toBool(), pm.musicRepeat);
     }
 
     void readingSlides_data()

@@ -165,8 +165,7 @@ inline QString itemLine(const BaseItem* item)
     return v.join(" | ");
 }
 
-// Everything a saved project keeps, one value a line. Not the volumes: they
-// are not saved.
+// Everything a saved project keeps, one value a line.
 inline QStringList describe(ProjectManager& pm, ProjectPane& pane)
 {
     QStringList lines{
@@ -176,6 +175,10 @@ inline QStringList describe(ProjectManager& pm, ProjectPane& pane)
             .arg(ProjectSettings::bgColor),
         "background " + media(pane.backgroundFile),
         "music " + media(pm.musicFile),
+        QString("music volume %1, loop %2, voice-over volume %3")
+            .arg(pm.musicVolume)
+            .arg(pm.musicRepeat)
+            .arg(pm.voiceOverVolume),
         "voiceover " + media(pm.voiceOverFile),
         "drawhand " + pane.drawHand,
         "draghand " + pane.dragHand,
