@@ -1,6 +1,7 @@
 #include "fakeprompts.h"
 #include "imageitem.h"
 #include "musiclibrary.h"
+#include "projectfixture.h"
 #include "projectsettings.h"
 #include "scribeo.h"
 #include "slide.h"
@@ -495,11 +496,7 @@ private slots:
             QStringList places;
             const QPoint origin = pane.canvasRect().topLeft();
             for (const BaseItem* item : items)
-                places << QString("%1,%2 %3,%4")
-                              .arg(item->x - origin.x())
-                              .arg(item->y - origin.y())
-                              .arg(item->itempos.x() - origin.x())
-                              .arg(item->itempos.y() - origin.y());
+                places << ProjectFixture::placeOnCanvas(item, origin);
             return places;
         };
         const QStringList before = onCanvas();

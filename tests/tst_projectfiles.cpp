@@ -744,11 +744,7 @@ private slots:
             QStringList lines;
             for (const Slide* slide : pm.slides)
                 for (const BaseItem* item : slide->itemList)
-                    lines << QString("%1,%2 %3,%4")
-                                 .arg(item->x - origin.x())
-                                 .arg(item->y - origin.y())
-                                 .arg(item->itempos.x() - origin.x())
-                                 .arg(item->itempos.y() - origin.y());
+                    lines << ProjectFixture::placeOnCanvas(item, origin);
             return lines;
         };
         const QPoint saved = pane.canvasRect().topLeft();

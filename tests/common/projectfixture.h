@@ -165,6 +165,16 @@ inline QString itemLine(const BaseItem* item)
     return v.join(" | ");
 }
 
+// An item's place, x and y then itempos, measured from a canvas corner.
+inline QString placeOnCanvas(const BaseItem* item, QPoint origin)
+{
+    return QString("%1,%2 %3,%4")
+        .arg(item->x - origin.x())
+        .arg(item->y - origin.y())
+        .arg(item->itempos.x() - origin.x())
+        .arg(item->itempos.y() - origin.y());
+}
+
 // Everything a saved project keeps, one value a line.
 inline QStringList describe(ProjectManager& pm, ProjectPane& pane)
 {
