@@ -37,7 +37,8 @@ class BenchPrompts : public Prompts::Responder
 public:
     QString output;
     QMessageBox::StandardButton message(QMessageBox::Icon, const QString&, const QString&,
-                                        QMessageBox::StandardButtons) override
+                                        QMessageBox::StandardButtons,
+                                        QMessageBox::StandardButton) override
     {
         return QMessageBox::No;
     }

@@ -1,5 +1,7 @@
 #include "legacyproject.h"
 
+#include "projectsettings.h"
+
 #include <QDebug>
 #include <QXmlStreamWriter>
 
@@ -162,6 +164,16 @@ void LegacyProject::writeCanvasSettings(const QStringList& lines, const LegacyCa
     writer.writeTextElement("canvaswidth", lines[kCanvasWidthLine]);
     writer.writeTextElement("music", orEmpty(lines[kMusicLine]));
     writer.writeTextElement("voiceover", orEmpty(lines[kVoiceOverLine]));
+    // The items are centred in the widget: this is where the converted canvas
+    // lies in it, and the reader moves them from here to the canvas it shows.
+    QSize size(lines[kCanvasWidthLine].toInt(), lines[kCanvasHeightLine].toInt());
+    // As the reader takes it: a size the settings window does not offer opens at 640x480.
+    if (ProjectSettings::canvasSizeEntry(size) < 0)
+        size = QSize(640, 480);
+    writer.writeTextElement("canvasorigin",
+                            QString("%1,%2")
+                                .arg((canvas.widget.width() - size.width()) / 2)
+                                .arg((canvas.widget.height() - size.height()) / 2));
     writer.writeEndElement();
 }
 

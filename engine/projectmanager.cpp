@@ -76,6 +76,9 @@ void ProjectManager::initNewProject()
         slidesContainer->reset();
     // The time of a preview of the project before means nothing now.
     emit updateStatus(kIdleStatus);
+    // The loop flag itself stays, unused while there is no music: the next
+    // music chosen brings its own.
+    emit projectMusicChanged(100, false);
 }
 
 Slide* ProjectManager::addNewSlide()
@@ -277,6 +280,14 @@ void ProjectManager::OnAddVO(QString file, int volume)
 void ProjectManager::OnUpdateProject()
 {
     reselectAllSlides();
+}
+
+void ProjectManager::OnCanvasMoved(QPoint by)
+{
+    for (Slide* slide : qAsConst(slides)) {
+        for (BaseItem* item : qAsConst(slide->itemList))
+            item->moveBy(by);
+    }
 }
 
 namespace {
@@ -641,6 +652,47 @@ void adoptUnpackedFiles(const QString& folder)
     }
 }
 
+// "x,y" within the range of item coordinates; none for anything else, and
+// the items are then taken as they stand.
+std::optional<QPoint> readCanvasOrigin(const QString& value)
+{
+    const int kMaxCoordinate = 100000;
+    const QStringList parts = value.split(',');
+    bool okX = false;
+    bool okY = false;
+    const int x = parts.size() == 2 ? parts[0].trimmed().toInt(&okX) : 0;
+    const int y = parts.size() == 2 ? parts[1].trimmed().toInt(&okY) : 0;
+    if (!okX || !okY || qAbs(x) > kMaxCoordinate || qAbs(y) > kMaxCoordinate) {
+        qWarning() << "Canvas origin is not a place on the canvas widget, ignored:" << value;
+        return std::nullopt;
+    }
+    return QPoint(x, y);
+}
+
+// "1" or "true" in any letters; anything else is false.
+bool readFlag(const QString& name, const QString& value)
+{
+    const QString flag = value.trimmed().toLower();
+    if (flag != "1" && flag != "true" && flag != "0" && flag != "false" && !flag.isEmpty())
+        qWarning() << name << "is neither 0, 1, true nor false, read as false:" << value;
+    return flag == "1" || flag == "true";
+}
+
+// A volume from 0 to 100; a number outside is brought to the nearer end, and
+// anything else reads as 100.
+int readVolume(const QString& name, const QString& value)
+{
+    bool ok = false;
+    const int volume = value.trimmed().toInt(&ok);
+    if (!ok) {
+        qWarning() << name << "is not a number, read as 100:" << value;
+        return 100;
+    }
+    if (volume < 0 || volume > 100)
+        qWarning() << name << "is outside 0 to 100:" << volume;
+    return qBound(0, volume, 100);
+}
+
 // A media name from a project file, or "" when it would lead out of the
 // working folder.
 QString bareNameOrEmpty(const QString& name)
@@ -673,6 +725,13 @@ void ProjectManager::writeCanvasSettings(QXmlStreamWriter& writer) const
     writer.writeTextElement("canvaswidth", QString::number(ProjectSettings::nCanvasWidth));
     writer.writeTextElement("canvasheight", QString::number(ProjectSettings::nCanvasHeight));
     writer.writeTextElement("backgroundcolor", ProjectSettings::bgColor);
+    // The items' coordinates are the canvas widget's: with this corner, a
+    // window of another size opens them on the same place on the canvas.
+    const QPoint origin = projectPane ? projectPane->canvasRect().topLeft() : QPoint();
+    writer.writeTextElement("canvasorigin", QString("%1,%2").arg(origin.x()).arg(origin.y()));
+    writer.writeTextElement("musicrepeat", musicRepeat ? "1" : "0");
+    writer.writeTextElement("musicvolume", QString::number(musicVolume));
+    writer.writeTextElement("voiceovervolume", QString::number(voiceOverVolume));
     writer.writeEndElement();
 }
 
@@ -722,13 +781,9 @@ int ProjectManager::saveProjectFile(const QString& file)
 
 QString ProjectManager::askSaveName(const QString& filter)
 {
-    QString name = Prompts::getSaveFileName(projectPane, tr("Save Project"),
-                                            documentsFolder() + "/NameYourVideo.scb3", filter);
-    if (name.trimmed().isEmpty())
-        return QString();
-    if (QFileInfo(name).suffix().isEmpty())
-        name += ".scb3";
-    return name;
+    const QString name = Prompts::getSaveFileName(projectPane, tr("Save Project"),
+                                                  documentsFolder() + "/NameYourVideo.scb3", filter);
+    return Prompts::completeSaveName(projectPane, tr("Save Project"), name, ".scb3");
 }
 
 void ProjectManager::OnSaveProject()
@@ -740,13 +795,16 @@ bool ProjectManager::saveProject()
 {
     if (isProjectEmpty())
         return true;
-    QString target = projectFilePath;
-    if (target.isEmpty()) {
-        target = askSaveName(tr("scb3(*.scb3)"));
-        if (target.isEmpty())
-            return true;
-    }
-    projectFilePath = target;
+    const QString target =
+        projectFilePath.isEmpty() ? askSaveName(tr("scb3(*.scb3)")) : projectFilePath;
+    // No name, or a file the user chose to keep: nothing was saved.
+    if (target.isEmpty())
+        return false;
+    return saveProjectTo(target);
+}
+
+bool ProjectManager::saveProjectTo(const QString& target)
+{
     const int elements = saveProjectFile(target);
     if (elements < 0) {
         Prompts::warning(projectPane, "Save failed",
@@ -754,6 +812,9 @@ bool ProjectManager::saveProject()
                              + ". A file that was there before is unchanged.");
         return false;
     }
+    // Only a file that holds the project becomes its name: a later Save must
+    // not go back to a place that refused it.
+    projectFilePath = target;
     Prompts::information(projectPane, "File Saved",
                          "File saved with " + QString::number(elements) + " elements.");
     return true;
@@ -764,8 +825,12 @@ void ProjectManager::OnSaveAsProject()
     const QString answer = askSaveName(tr("scb3 files (*.scb3)"));
     if (answer.isEmpty())
         return;
-    projectFilePath = answer;
-    OnSaveProject();
+    // Nothing to write yet; the name is where the first Save will go.
+    if (isProjectEmpty()) {
+        projectFilePath = answer;
+        return;
+    }
+    saveProjectTo(answer);
 }
 
 bool ProjectManager::offerToSave()
@@ -782,7 +847,8 @@ void ProjectManager::OnOpenProject()
 {
     // Opening empties the working folder that a running merge still reads.
     waitForMerge();
-    // The user asked for the project to be kept: when that failed, it stays.
+    // The user asked for the project to be kept: when that did not happen,
+    // it stays.
     if (!offerToSave())
         return;
     const QString file = Prompts::getOpenFileName(projectPane, tr("Load Project"), documentsFolder(),
@@ -974,6 +1040,11 @@ void ProjectManager::readCanvasSettings(const QDomElement& settings)
     // Called on a project just made new: the canvas holds the default hands.
     const QString defaultDrawHand = projectPane ? projectPane->drawHand : QString();
     const QString defaultDragHand = projectPane ? projectPane->dragHand : QString();
+    documentCanvasOrigin.reset();
+    // A document that does not say plays its music once, at full volume.
+    musicRepeat = false;
+    musicVolume = 100;
+    voiceOverVolume = 100;
     for (QDomElement e = settings.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
         const QString name = e.tagName();
         const QString value = e.firstChild().nodeValue();
@@ -996,8 +1067,17 @@ void ProjectManager::readCanvasSettings(const QDomElement& settings)
             ProjectSettings::nCanvasHeight = value.toInt();
         } else if (name == "backgroundcolor") {
             ProjectSettings::bgColor = value;
+        } else if (name == "canvasorigin") {
+            documentCanvasOrigin = readCanvasOrigin(value);
+        } else if (name == "musicrepeat") {
+            musicRepeat = readFlag(name, value);
+        } else if (name == "musicvolume") {
+            musicVolume = readVolume(name, value);
+        } else if (name == "voiceovervolume") {
+            voiceOverVolume = readVolume(name, value);
         }
     }
+    emit projectMusicChanged(musicVolume, musicRepeat);
     // Only the sizes the settings window offers: a zero or tiny canvas would
     // break painting and the thumbnails.
     const QSize size(ProjectSettings::nCanvasWidth, ProjectSettings::nCanvasHeight);
@@ -1010,10 +1090,19 @@ void ProjectManager::readCanvasSettings(const QDomElement& settings)
 
 void ProjectManager::readSlides(const QDomDocument& document)
 {
+    // Items already here keep their place; the document's are moved from its
+    // canvas corner to this window's.
+    if (projectPane)
+        projectPane->followCanvas();
+    const QPoint by = projectPane && documentCanvasOrigin
+                          ? projectPane->itemOrigin() - *documentCanvasOrigin
+                          : QPoint();
     const QDomNodeList elements = document.elementsByTagName("slide");
     for (int i = 0; i < elements.count(); ++i) {
         Slide* slide = addNewSlide();
         slide->fromXML(elements.at(i).firstChild());
+        for (BaseItem* item : qAsConst(slide->itemList))
+            item->moveBy(by);
         if (projectPane)
             projectPane->updateSlidePixmap();
         slide->repaint();

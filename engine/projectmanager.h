@@ -14,6 +14,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <optional>
+
 class BaseItem;
 class ImageItem;
 struct LegacyCanvas;
@@ -43,9 +45,11 @@ public:
     Slide* getActiveSlide();
     void deleteSlide();
     void OnUpdateProject();
+    // Moves every item of every slide, to keep it on its place on the canvas.
+    void OnCanvasMoved(QPoint by);
     void OnFinishExport(QString rawVideo, QString exportPath);
     // Offers to save before the window closes; false when the user asked for
-    // a save that failed, and the window must stay open.
+    // a save that did not happen, and the window must stay open.
     bool OnCloseSCB();
 
     // What the export's sound merge reads, copied for the worker thread.
@@ -115,6 +119,9 @@ signals:
     void updateStatus(QString text);
     void updateSlideInfo(QString text);
     void resetCanvas();
+    // The music volume and loop of a project just opened or made new, for
+    // the music window to show.
+    void projectMusicChanged(int volume, bool repeat);
 
 public slots:
     void OnSlideSelected(int index);
@@ -167,6 +174,9 @@ private:
     void endPlayback();
     void showSlideForEditing();
 
+    // The canvas corner that the items of the document being read were
+    // placed against; none for a document that does not say.
+    std::optional<QPoint> documentCanvasOrigin;
     // The slide the clock is playing; null once it has been deleted.
     QPointer<Slide> playingSlide;
     // Track lengths measured so far, by working-folder name.
@@ -177,10 +187,14 @@ private:
     };
     QHash<QString, TrackLength> trackLengths;
     // Project files.
-    // False when the user asked for a save and it failed.
+    // False when the user asked for a save and it did not happen.
     bool offerToSave();
-    // As OnSaveProject; false only when the archive could not be written.
+    // As OnSaveProject. True when the project was saved or there was nothing
+    // to save; false when a save the user asked for did not happen (no name
+    // given, an existing file kept) or failed.
     bool saveProject();
+    // Writes the archive and, once it holds the project, takes its name.
+    bool saveProjectTo(const QString& target);
     QString askSaveName(const QString& filter);
     bool convertV2File(const QString& folder);
     static bool isLegacyProjectName(const QString& file);

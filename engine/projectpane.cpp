@@ -13,6 +13,7 @@
 
 #include <QContextMenuEvent>
 #include <QDebug>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -22,6 +23,7 @@
 #include <QPainter>
 #include <QShortcut>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
 #include <cmath>
 
@@ -33,6 +35,7 @@ ProjectPane::ProjectPane(QWidget* parent)
     // Every paint covers the whole widget.
     setAttribute(Qt::WA_OpaquePaintEvent);
     makeContextMenu();
+    placedOrigin = canvasRect().topLeft();
 }
 
 // A cut item on the clipboard is a child of the canvas and goes with it.
@@ -46,6 +49,30 @@ QRect ProjectPane::canvasRect() const
     const int cw = ProjectSettings::nCanvasWidth;
     const int ch = ProjectSettings::nCanvasHeight;
     return QRect((width() - cw) / 2, (height() - ch) / 2, cw, ch);
+}
+
+void ProjectPane::followCanvas()
+{
+    const QPoint by = canvasRect().topLeft() - placedOrigin;
+    if (by.isNull())
+        return;
+    placedOrigin += by;
+    // A cut item is on no slide; a copied one is, and moves with it.
+    if (clipboardItem && !copyMode)
+        clipboardItem->moveBy(by);
+    // A drag under way goes on from where its item is now; the pointer's
+    // travel since the press is still what moves it.
+    startX += by.x();
+    startY += by.y();
+    startItemPos += by;
+    emit canvasMoved(by);
+    update();
+}
+
+void ProjectPane::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    followCanvas();
 }
 
 void ProjectPane::showSlide(Slide* slide)
@@ -75,6 +102,20 @@ void ProjectPane::renderPreview(double ms)
     frameComposed = false;
 }
 
+namespace {
+
+// Asked by making a file there: permission bits do not stop root, while a
+// read-only mount or a missing folder stops everyone.
+bool canCreateFilesIn(const QString& folder)
+{
+    if (!QFileInfo(folder).isDir())
+        return false;
+    QTemporaryFile probe(folder + "/.scribeo-XXXXXX");
+    return probe.open();
+}
+
+} // namespace
+
 bool ProjectPane::initExport(QString projectPath)
 {
     if (!projectPath.isEmpty() && !projectPath.endsWith(".mp4", Qt::CaseInsensitive))
@@ -84,13 +125,22 @@ bool ProjectPane::initExport(QString projectPath)
     const QString proposal = projectPath.isEmpty()
         ? QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + "/NameYourVideo.mp4"
         : projectPath;
-    exportPath = Prompts::getSaveFileName(this, tr("Export Project"), proposal,
-                                          tr("mp4 files (*.mp4)"));
-    if (exportPath.trimmed().isEmpty())
-        return false;
     // A name typed without an extension would give ffmpeg no container to write.
-    if (QFileInfo(exportPath).suffix().isEmpty())
-        exportPath += ".mp4";
+    exportPath = Prompts::completeSaveName(
+        this, tr("Export Project"),
+        Prompts::getSaveFileName(this, tr("Export Project"), proposal, tr("mp4 files (*.mp4)")),
+        ".mp4");
+    if (exportPath.isEmpty())
+        return false;
+    // Said now, not after the whole recording.
+    const QString folder = QFileInfo(exportPath).absolutePath();
+    if (!canCreateFilesIn(folder)) {
+        Prompts::warning(this, tr("Export failed"),
+                         tr("The video cannot be written to the folder %1.")
+                             .arg(QDir::toNativeSeparators(folder)));
+        exportPath.clear();
+        return false;
+    }
     if (!videoEncoder)
         videoEncoder = new QVideoEncoder();
     tempVideoPath = Utils::getTempFile(".mp4");
@@ -709,5 +759,7 @@ void ProjectPane::reset()
     videoEncoder = nullptr;
     drawHand = defaultDrawHand();
     dragHand = defaultDragHand();
+    // The new project's items are placed against the canvas as it is now.
+    placedOrigin = canvasRect().topLeft();
     update();
 }

@@ -27,6 +27,15 @@ public:
 
     // The canvas rectangle: the canvas size centred in the widget.
     QRect canvasRect() const;
+    // Items hold widget coordinates, while the canvas rectangle re-centres
+    // whenever the widget or the canvas changes size. This is the rectangle's
+    // corner that the items were placed against.
+    QPoint itemOrigin() const { return placedOrigin; }
+    // After the canvas rectangle has moved: moves every item with it, so that
+    // each keeps its place on the canvas. The canvas moves what it holds (a
+    // cut item, a drag under way) and asks for the slides' items through
+    // canvasMoved.
+    void followCanvas();
 
     // Makes the slide the canvas slide: no item selected, time 0, painted at once.
     void showSlide(Slide* slide);
@@ -114,6 +123,8 @@ public slots:
 
 signals:
     void finishExport(QString rawVideo, QString exportPath);
+    // Every item of every slide is to move by this distance.
+    void canvasMoved(QPoint by);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -121,6 +132,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -146,6 +158,7 @@ private:
     // Repaints the canvas and, since its picture changed, the slide's thumbnail.
     void refreshSlide();
 
+    QPoint placedOrigin;
     // Set while renderPreview shows the frame it has just composed.
     bool frameComposed = false;
     CanvasRenderer renderer;

@@ -41,6 +41,11 @@ QString MergeTools::delayTrack(const QString& name, double offsetMs)
     return offsetMs > 0 ? Utils::getAudioTrackFromVideoOffset(name, offsetMs)
                         : Utils::getAudioTrackAsWav(name);
 }
+QString MergeTools::asWav(const QString& path)
+{
+    const QString name = Utils::getAudioTrackAsWav(QFileInfo(path).fileName());
+    return name.isEmpty() ? QString() : SoundMerge::workPath(name);
+}
 QString MergeTools::ffmpeg(const QStringList& args) { return Utils::executeSyncFFMPEG(args); }
 QString MergeTools::sox(const QStringList& args) { return Utils::executeSyncSOX(args); }
 bool MergeTools::copy(const QString& from, const QString& to) { return QFile::copy(from, to); }
@@ -224,10 +229,13 @@ bool SoundMerge::merge(const MergeSnapshot& snapshot, const QString& rawVideo,
     }
 
     if (!clipTracks.isEmpty()) {
-        // WAV, like the delayed tracks: an MP3 would put every clip's sound
-        // late by its encoder's delay.
+        // Everything in WAV, like the delayed tracks: sox reads an MP3 with
+        // its encoder's delay in front, which ffmpeg leaves out, so the music
+        // would start late in the mix and on time without clips.
+        const QString base = tools.asWav(mixed);
+        // WAV out too: an MP3 would put every clip's sound late by that delay.
         const QString clipMix = tools.tempFile(".wav");
-        if (!tools.sox(listK(mixed, clipTracks, clipMix)).contains("FAIL"))
+        if (!tools.sox(listK(base.isEmpty() ? mixed : base, clipTracks, clipMix)).contains("FAIL"))
             mixed = clipMix;
     }
 

@@ -49,6 +49,8 @@ public:
     virtual double duration(const QString& path);
     virtual QString tempFile(const QString& suffix);
     virtual QString delayTrack(const QString& name, double offsetMs);
+    // A working file decoded to WAV: its full path, or "" when nothing was written.
+    virtual QString asWav(const QString& path);
     virtual QString ffmpeg(const QStringList& args);
     virtual QString sox(const QStringList& args);
     virtual bool copy(const QString& from, const QString& to);

@@ -3,6 +3,7 @@
 #include <QColorDialog>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
 
 namespace {
 Prompts::Responder* responder = nullptr;
@@ -15,42 +16,44 @@ void Prompts::setResponder(Responder* r)
 
 QMessageBox::StandardButton Prompts::message(QMessageBox::Icon icon, QWidget* parent,
                                              const QString& title, const QString& text,
-                                             QMessageBox::StandardButtons buttons)
+                                             QMessageBox::StandardButtons buttons,
+                                             QMessageBox::StandardButton defaultButton)
 {
     if (responder)
-        return responder->message(icon, title, text, buttons);
+        return responder->message(icon, title, text, buttons, defaultButton);
     switch (icon) {
     case QMessageBox::Question:
-        return QMessageBox::question(parent, title, text, buttons);
+        return QMessageBox::question(parent, title, text, buttons, defaultButton);
     case QMessageBox::Warning:
-        return QMessageBox::warning(parent, title, text, buttons);
+        return QMessageBox::warning(parent, title, text, buttons, defaultButton);
     case QMessageBox::Critical:
-        return QMessageBox::critical(parent, title, text, buttons);
+        return QMessageBox::critical(parent, title, text, buttons, defaultButton);
     default:
-        return QMessageBox::information(parent, title, text, buttons);
+        return QMessageBox::information(parent, title, text, buttons, defaultButton);
     }
 }
 
 QMessageBox::StandardButton Prompts::question(QWidget* parent, const QString& title,
                                               const QString& text,
-                                              QMessageBox::StandardButtons buttons)
+                                              QMessageBox::StandardButtons buttons,
+                                              QMessageBox::StandardButton defaultButton)
 {
-    return message(QMessageBox::Question, parent, title, text, buttons);
+    return message(QMessageBox::Question, parent, title, text, buttons, defaultButton);
 }
 
 void Prompts::information(QWidget* parent, const QString& title, const QString& text)
 {
-    message(QMessageBox::Information, parent, title, text, QMessageBox::Ok);
+    message(QMessageBox::Information, parent, title, text, QMessageBox::Ok, QMessageBox::NoButton);
 }
 
 void Prompts::warning(QWidget* parent, const QString& title, const QString& text)
 {
-    message(QMessageBox::Warning, parent, title, text, QMessageBox::Ok);
+    message(QMessageBox::Warning, parent, title, text, QMessageBox::Ok, QMessageBox::NoButton);
 }
 
 void Prompts::critical(QWidget* parent, const QString& title, const QString& text)
 {
-    message(QMessageBox::Critical, parent, title, text, QMessageBox::Ok);
+    message(QMessageBox::Critical, parent, title, text, QMessageBox::Ok, QMessageBox::NoButton);
 }
 
 QString Prompts::getOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
@@ -67,6 +70,24 @@ QString Prompts::getSaveFileName(QWidget* parent, const QString& caption, const 
     if (responder)
         return responder->fileName(SaveFile, caption, dir, filter);
     return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+}
+
+QString Prompts::completeSaveName(QWidget* parent, const QString& title, const QString& name,
+                                  const QString& extension)
+{
+    if (name.trimmed().isEmpty())
+        return QString();
+    if (!QFileInfo(name).suffix().isEmpty())
+        return name;
+    const QString completed = name + extension;
+    if (QFileInfo::exists(completed)
+        && question(parent, title,
+                    QFileInfo(completed).fileName()
+                        + " already exists. Do you want to replace it?",
+                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+               != QMessageBox::Yes)
+        return QString();
+    return completed;
 }
 
 QString Prompts::getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir)

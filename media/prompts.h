@@ -21,9 +21,12 @@ public:
     {
     public:
         virtual ~Responder() = default;
+        // defaultButton is the one a real box takes on Return; NoButton
+        // leaves the choice to the box.
         virtual QMessageBox::StandardButton message(QMessageBox::Icon icon, const QString& title,
                                                     const QString& text,
-                                                    QMessageBox::StandardButtons buttons) = 0;
+                                                    QMessageBox::StandardButtons buttons,
+                                                    QMessageBox::StandardButton defaultButton) = 0;
         virtual QString fileName(FileKind kind, const QString& caption, const QString& dir,
                                  const QString& filter) = 0;
         virtual QColor color(const QColor& initial) = 0;
@@ -35,7 +38,8 @@ public:
 
     static QMessageBox::StandardButton question(
         QWidget* parent, const QString& title, const QString& text,
-        QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No);
+        QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
     static void information(QWidget* parent, const QString& title, const QString& text);
     static void warning(QWidget* parent, const QString& title, const QString& text);
     static void critical(QWidget* parent, const QString& title, const QString& text);
@@ -44,6 +48,13 @@ public:
                                    const QString& filter);
     static QString getSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
                                    const QString& filter);
+    // A name from the save dialog, with the extension (".scb3", say) added
+    // when the user typed none. The dialog asked before replacing only the
+    // name as typed: when the completed name is an existing file, the user is
+    // asked here, under the title, with No as the default. Empty when the
+    // name is empty or the user keeps the file.
+    static QString completeSaveName(QWidget* parent, const QString& title, const QString& name,
+                                    const QString& extension);
     static QString getExistingDirectory(QWidget* parent, const QString& caption,
                                         const QString& dir);
     static QColor getColor(const QColor& initial, QWidget* parent = nullptr);
@@ -52,7 +63,8 @@ public:
 private:
     static QMessageBox::StandardButton message(QMessageBox::Icon icon, QWidget* parent,
                                                const QString& title, const QString& text,
-                                               QMessageBox::StandardButtons buttons);
+                                               QMessageBox::StandardButtons buttons,
+                                               QMessageBox::StandardButton defaultButton);
 };
 
 #endif // PROMPTS_H

@@ -86,6 +86,14 @@ BaseItem::~BaseItem()
     qDeleteAll(paths);
 }
 
+void BaseItem::moveBy(QPoint by)
+{
+    x += by.x();
+    y += by.y();
+    itempos += by;
+    grabPoint += by;
+}
+
 void BaseItem::update(bool withImage)
 {
     const int w = width;

@@ -43,6 +43,9 @@ public:
 
     // Recomputes the holder-box corners, and re-renders the picture when asked.
     void update(bool withImage);
+    // Moves the item, and the grab point of a turn under way, in canvas-widget
+    // coordinates; the corners are relative and stay.
+    void moveBy(QPoint by);
     // Renders the media at the current scale and rotation into picture.
     void updateImage();
 

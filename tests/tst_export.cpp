@@ -8,6 +8,7 @@
 #include "qvideoencoder.h"
 #include "slide.h"
 #include "slidescontainer.h"
+#include "testfiles.h"
 #include "utils.h"
 
 #include <QProgressDialog>
@@ -58,22 +59,6 @@ protected:
 private:
     int64_t nextFrame = 0;
 };
-
-// One line per frame: its number, time, size and the MD5 of its pixels.
-QStringList frameDigests(const QString& film)
-{
-    const QString listing = film + ".framemd5";
-    if (!TestMedia::runFfmpeg({"-i", film, "-f", "framemd5", listing}))
-        return {};
-    QFile file(listing);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QStringList lines;
-    for (const QByteArray& line : file.readAll().split('\n'))
-        if (!line.isEmpty() && !line.startsWith('#'))
-            lines << QString::fromLatin1(line);
-    return lines;
-}
 
 } // namespace
 
@@ -167,13 +152,15 @@ private slots:
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QString>("output");
         const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+        // The answers name a folder that exists: the film must be writable there.
+        const QString v = dir.filePath("");
         QTest::newRow("never saved: a name on the desktop")
-            << "" << desktop + "/NameYourVideo.mp4" << "/v/film.mp4" << "/v/film.mp4";
+            << "" << desktop + "/NameYourVideo.mp4" << v + "film.mp4" << v + "film.mp4";
         QTest::newRow("saved project: its name with .mp4")
-            << "/p/My Talk.scb3" << "/p/My Talk.scb3.mp4" << "/v/film.MP4" << "/v/film.MP4";
-        QTest::newRow("already .MP4 is kept") << "/p/a.MP4" << "/p/a.MP4" << "/v/x #1.mp4" << "/v/x #1.mp4";
+            << "/p/My Talk.scb3" << "/p/My Talk.scb3.mp4" << v + "film.MP4" << v + "film.MP4";
+        QTest::newRow("already .MP4 is kept") << "/p/a.MP4" << "/p/a.MP4" << v + "x #1.mp4" << v + "x #1.mp4";
         QTest::newRow("a typed name without extension gets .mp4")
-            << "" << desktop + "/NameYourVideo.mp4" << "/v/film" << "/v/film.mp4";
+            << "" << desktop + "/NameYourVideo.mp4" << v + "typed" << v + "typed.mp4";
     }
 
     void outputQuestion()
@@ -226,6 +213,104 @@ private slots:
         QVERIFY(!pm.previewTimer.isActive());
         QCOMPARE(prompts.count("warning"), box.isEmpty() ? 0 : 1);
         QCOMPARE(QDir(TEMP_WORK_PATH).entryList(QDir::Files), QStringList());
+    }
+
+    void aCompletedNameAsksBeforeReplacing_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("started");
+        QTest::newRow("typed without .mp4, No keeps the film") << "film" << int(QMessageBox::No)
+                                                             << true << false;
+        QTest::newRow("typed without .mp4, Yes records") << "film" << int(QMessageBox::Yes)
+                                                         << true << true;
+        // The file dialog itself asked about the name as typed.
+        QTest::newRow("typed in full, no second question") << "film.mp4" << int(QMessageBox::No)
+                                                           << false << true;
+    }
+
+    void aCompletedNameAsksBeforeReplacing()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, answer);
+        QFETCH(bool, asked);
+        QFETCH(bool, started);
+        QTemporaryDir target;
+        const QString film = target.filePath("film.mp4");
+        QVERIFY(TestMedia::makeClip(film, 1, false));
+        const QByteArray before = TestFiles::readAll(film);
+        FakePrompts prompts;
+        prompts.fileAnswers << target.filePath(typed);
+        prompts.buttonAnswers << QMessageBox::StandardButton(answer);
+        QSignalSpy cancelled(&pm, &ProjectManager::cancelExport);
+        pm.OnExportProject();
+
+        QCOMPARE(prompts.count("question"), asked ? 1 : 0);
+        if (asked) {
+            const FakePrompts::Asked& question = prompts.asked.at(1);
+            QCOMPARE(question.title, QString("Export Project"));
+            QCOMPARE(question.text, QString("film.mp4 already exists. Do you want to replace it?"));
+            QCOMPARE(question.defaultButton, QMessageBox::No);
+        }
+        QCOMPARE(cancelled.count(), started ? 0 : 1);
+        QCOMPARE(pm.previewTimer.isActive(), started);
+        if (started) {
+            QCOMPARE(pane.exportPath, film);
+            // Stop: nothing of the recording stays.
+            ProjectSettings::m_currentMode = MODE_EDIT;
+            pm.OnPreviewProject(false);
+        } else {
+            QVERIFY(!pane.videoEncoder);
+            QCOMPARE(QDir(TEMP_WORK_PATH).entryList(QDir::Files), QStringList());
+        }
+        QCOMPARE(TestFiles::readAll(film), before);
+    }
+
+    void anUnwritableFolderIsRefusedBeforeRecording_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a folder that does not exist") << "missing";
+        QTest::newRow("a folder without write permission") << "read-only";
+        QTest::newRow("a folder of a file system that makes no files") << "/sys";
+    }
+
+    void anUnwritableFolderIsRefusedBeforeRecording()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir target;
+        QString folder = kind;
+        if (kind == "missing") {
+            folder = target.filePath("missing");
+        } else if (kind == "read-only") {
+            folder = target.filePath("read-only");
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        }
+        {
+            QFile probe(folder + "/probe");
+            if (probe.open(QIODevice::WriteOnly)) {
+                probe.remove();
+                QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+                QSKIP("this user may write there (root is not stopped by permission bits)");
+            }
+        }
+        FakePrompts prompts;
+        prompts.fileAnswers << folder + "/film.mp4";
+        QSignalSpy cancelled(&pm, &ProjectManager::cancelExport);
+        pm.OnExportProject();
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+        QCOMPARE(cancelled.count(), 1);
+        QVERIFY(!pm.previewTimer.isActive());
+        QCOMPARE(prompts.count("warning"), 1);
+        QCOMPARE(prompts.asked.last().title, QString("Export failed"));
+        QCOMPARE(prompts.asked.last().text,
+                 "The video cannot be written to the folder " + folder + ".");
+        // Nothing recorded.
+        QVERIFY(!pane.videoEncoder);
+        QCOMPARE(QDir(TEMP_WORK_PATH).entryList(QDir::Files), QStringList());
+        QVERIFY(!QFileInfo::exists(folder + "/film.mp4"));
     }
 
     void stopDuringExportRemovesTheRawFilm()
@@ -291,6 +376,40 @@ private slots:
         const QString sound = dir.filePath("sound.wav");
         QVERIFY(TestMedia::runFfmpeg({"-i", output, "-vn", sound}));
         QVERIFY(TestMedia::maxAmplitude(sound) > 0.05);
+    }
+
+    void musicLoopAndVolumesSurviveSaveAndOpen()
+    {
+        // Looped music under a voice-over, each at a volume of its own: the
+        // film of the project opened again is the film of the project saved.
+        pm.initNewProject();
+        addSlide(2000);
+        QVERIFY(TestMedia::makeTone(TEMP_WORK_PATH + "music.mp3", 1.2, 440));
+        QVERIFY(TestMedia::makeTone(TEMP_WORK_PATH + "voice.mp3", 3, 660));
+        pm.OnAddMusic("music.mp3", 30, true);
+        pm.OnAddVO("voice.mp3", 80);
+        connect(&pane, &ProjectPane::finishExport, &pm, &ProjectManager::OnFinishExport);
+        auto exportFilm = [this](const QString& name) {
+            const QString film = dir.filePath(name);
+            FakePrompts prompts;
+            prompts.fileAnswers << film;
+            prompts.buttonAnswers << QMessageBox::No;
+            pm.OnExportProject();
+            tickToEnd();
+            return film;
+        };
+        const QString saved = exportFilm("saved.mp4");
+        QCOMPARE(TestMedia::probeStreams(saved),
+                 (QStringList{"h264|video|640|480|25/1", "aac|audio|0/0"}));
+        const QString project = dir.filePath("music.scb3");
+        QVERIFY(pm.saveProjectFile(project) > 0);
+        QVERIFY(pm.openProjectFile(project));
+        const QString opened = exportFilm("opened.mp4");
+        const QStringList digests = TestMedia::frameDigests(saved);
+        // Picture and sound: 75 frames of stream 0, three seconds of stream 1.
+        QCOMPARE(digests.filter(QRegularExpression("^0,")).size(), 75);
+        QVERIFY(digests.filter(QRegularExpression("^1,")).size() > 100);
+        QCOMPARE(TestMedia::frameDigests(opened), digests);
     }
 
     void recordedFilm_data()
@@ -397,7 +516,7 @@ private slots:
             pm.OnPreviewProject(true);
             tickToEnd();
             pane.disconnect(this);
-            digests[synchronous] = frameDigests(film);
+            digests[synchronous] = TestMedia::frameDigests(film);
         }
         delete pane.videoEncoder;
         pane.videoEncoder = nullptr;

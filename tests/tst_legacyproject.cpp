@@ -248,7 +248,7 @@ private slots:
         QCOMPARE(fields(doc.documentElement().firstChildElement("canvassettings")),
                  (QStringList{"backgroundimage=", "drawhand=:/draw.png", "draghand=:/drag.png",
                               "backgroundcolor=#FFFFFF", "canvasheight=720", "canvaswidth=1280",
-                              "music=", "voiceover=voice.mp3"}));
+                              "music=", "voiceover=voice.mp3", "canvasorigin=-40,40"}));
         QCOMPARE(fields(doc.elementsByTagName("item").at(0).toElement()),
                  (QStringList{"type=0", "svgpath=star.svg", "text=Hello\nbig\nworld",
                               "font=DejaVu Sans", "fontsize=36", "rtl=0", "bold=0", "italic=0",
@@ -469,16 +469,65 @@ private slots:
         QCOMPARE(prompts.count("critical"), 0);
         QDomDocument doc;
         QVERIFY(doc.setContent(WorkingFiles::contents(TEMP_WORK_PATH + "settings.xml")));
-        QCOMPARE(fields(doc.elementsByTagName("canvassettings").at(0).toElement()),
+        QStringList settings = fields(doc.elementsByTagName("canvassettings").at(0).toElement());
+        // Where the canvas lies in the widget depends on the widget alone.
+        QCOMPARE(settings.takeLast().section('=', 0, 0), QString("canvasorigin"));
+        QCOMPARE(settings,
                  (QStringList{"backgroundimage=", "drawhand=" + ProjectPane::defaultDrawHand(),
                               "draghand=" + ProjectPane::defaultDragHand(), "backgroundcolor=#FFFFFF",
                               "canvasheight=720", "canvaswidth=1280", "music=", "voiceover="}));
-        QCOMPARE(ProjectFixture::describe(pm, pane).mid(0, 6),
+        QCOMPARE(ProjectFixture::describe(pm, pane).mid(0, 7),
                  (QStringList{"canvas 1280x720 #FFFFFF", "background  (no file)",
-                              "music  (no file)", "voiceover  (no file)",
+                              "music  (no file)", "music volume 100, loop 0, voice-over volume 100",
+                              "voiceover  (no file)",
                               "drawhand " + ProjectPane::defaultDrawHand(),
                               "draghand " + ProjectPane::defaultDragHand()}));
         QCOMPARE(summary(), (QStringList{"1280x720 music= vo=", "1:0:star.svg"}));
+    }
+
+    void convertedItemsAreCentredOnTheCanvasTheWindowShows_data()
+    {
+        QTest::addColumn<QString>("width");
+        QTest::addColumn<QString>("height");
+        QTest::addColumn<QSize>("canvas");
+        QTest::newRow("640x480") << "640" << "480" << QSize(640, 480);
+        QTest::newRow("1280x720") << "1280" << "720" << QSize(1280, 720);
+        QTest::newRow("a size not offered opens at 640x480") << "1000" << "wide" << QSize(640, 480);
+    }
+
+    void convertedItemsAreCentredOnTheCanvasTheWindowShows()
+    {
+        QFETCH(QString, width);
+        QFETCH(QString, height);
+        QFETCH(QSize, canvas);
+        // The canvas widget of an earlier, larger canvas; once the converted
+        // canvas size is read, the window fits the widget to it, as the main
+        // window does.
+        pane.resize(2000, 1200);
+        QTRY_COMPARE(pane.size(), QSize(2000, 1200));
+        connect(&pm, &ProjectManager::resetCanvas, this, [this]() {
+            pane.resize(ProjectSettings::nCanvasWidth + 60, ProjectSettings::nCanvasHeight + 60);
+        });
+        connect(&pane, &ProjectPane::canvasMoved, &pm, &ProjectManager::OnCanvasMoved);
+        LegacyIni ini(height, width);
+        ini.block();
+        FakePrompts prompts;
+        openThroughDialog(prompts, archive("centred.scbl", ini.bytes()));
+        disconnect(&pm, &ProjectManager::resetCanvas, this, nullptr);
+        disconnect(&pane, &ProjectPane::canvasMoved, &pm, &ProjectManager::OnCanvasMoved);
+        QTRY_COMPARE(pane.size(), canvas + QSize(60, 60));
+        const QRect r = pane.canvasRect();
+        pane.resize(1300, 740);
+        QTRY_COMPARE(pane.size(), QSize(1300, 740));
+
+        QCOMPARE(r.size(), canvas);
+        QCOMPARE(pm.slides.size(), 1);
+        const BaseItem* picture = pm.slides[0]->itemList.value(0);
+        QVERIFY(picture);
+        // 300 x 200, centred on the canvas.
+        QCOMPARE(QPoint(picture->x, picture->y) - r.topLeft(),
+                 QPoint((canvas.width() - 300) / 2, (canvas.height() - 200) / 2));
+        QCOMPARE(picture->itempos, QPoint(picture->x, picture->y));
     }
 
     void namesFromTheFileStayInTheWorkingFolder()

@@ -1,5 +1,7 @@
 #include "fakeprompts.h"
 #include "imageitem.h"
+#include "musiclibrary.h"
+#include "projectfixture.h"
 #include "projectsettings.h"
 #include "scribeo.h"
 #include "slide.h"
@@ -28,11 +30,11 @@ public:
     }
 
     QMessageBox::StandardButton message(QMessageBox::Icon icon, const QString& title,
-                                        const QString& text,
-                                        QMessageBox::StandardButtons buttons) override
+                                        const QString& text, QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton defaultButton) override
     {
         canvas->repaint();
-        return FakePrompts::message(icon, title, text, buttons);
+        return FakePrompts::message(icon, title, text, buttons, defaultButton);
     }
 
     QString fileName(Prompts::FileKind kind, const QString& caption, const QString& dir,
@@ -363,26 +365,30 @@ private slots:
     void closingOffersToSaveAndKeepsAProjectThatFailedToSave_data()
     {
         QTest::addColumn<int>("answer");
-        QTest::addColumn<bool>("saveFails");
+        QTest::addColumn<QString>("target");
         QTest::addColumn<bool>("closes");
-        QTest::newRow("No: closes") << int(QMessageBox::No) << false << true;
-        QTest::newRow("Yes, saved: closes") << int(QMessageBox::Yes) << false << true;
-        QTest::newRow("Yes, the save fails: stays open") << int(QMessageBox::Yes) << true << false;
+        QTest::newRow("No: closes") << int(QMessageBox::No) << "p.scb3" << true;
+        QTest::newRow("Yes, saved: closes") << int(QMessageBox::Yes) << "p.scb3" << true;
+        QTest::newRow("Yes, the save fails: stays open")
+            << int(QMessageBox::Yes) << "missing/p.scb3" << false;
+        QTest::newRow("Yes, then Cancel in the name dialog: stays open")
+            << int(QMessageBox::Yes) << "" << false;
     }
 
     void closingOffersToSaveAndKeepsAProjectThatFailedToSave()
     {
         QFETCH(int, answer);
-        QFETCH(bool, saveFails);
+        QFETCH(QString, target);
         QFETCH(bool, closes);
         QTemporaryDir dir;
         pm().getActiveSlide()->addItem(new ImageItem());
         FakePrompts prompts;
         prompts.buttonAnswers << QMessageBox::StandardButton(answer);
-        prompts.fileAnswers << dir.filePath(saveFails ? "missing/p.scb3" : "p.scb3");
+        prompts.fileAnswers << (target.isEmpty() ? QString() : dir.filePath(target));
         QCOMPARE(window->close(), closes);
         QCOMPARE(prompts.asked.first().title, QString("Save Project?"));
         QCOMPARE(window->isVisible(), !closes);
+        QCOMPARE(pm().slides.first()->itemList.size(), 1);
     }
 
     // The status bar tells of the project on screen, not of one played before.
@@ -623,6 +629,151 @@ private slots:
         QCOMPARE(window->projectPane.size(), QSize(1940, 1100));
         QCOMPARE(window->projectPane.canvasRect(), QRect(10, 10, 1920, 1080));
         ProjectSettings::resetCanvasDefaults();
+    }
+
+    void itemsKeepTheirPlaceOnTheCanvas_data()
+    {
+        QTest::addColumn<QSize>("windowSize");
+        QTest::addColumn<QSize>("canvas");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("a smaller window, an item cut") << QSize(900, 650) << QSize(640, 480) << true;
+        QTest::newRow("a larger window, an item copied")
+            << QSize(1400, 1000) << QSize(640, 480) << false;
+        QTest::newRow("a window smaller than the canvas: the canvas scrolls")
+            << QSize(700, 500) << QSize(640, 480) << true;
+        QTest::newRow("a larger canvas from the settings window, an item cut")
+            << QSize() << QSize(1280, 720) << true;
+        QTest::newRow("a larger canvas from the settings window, an item copied")
+            << QSize() << QSize(1280, 720) << false;
+        QTest::newRow("a smaller canvas in a larger window")
+            << QSize(1400, 1000) << QSize(320, 240) << true;
+    }
+
+    void itemsKeepTheirPlaceOnTheCanvas()
+    {
+        QFETCH(QSize, windowSize);
+        QFETCH(QSize, canvas);
+        QFETCH(bool, cut);
+        ProjectPane& pane = window->projectPane;
+        // A picture on the slide shown, one on a slide not shown, and one on
+        // the clipboard: cut (on no slide) or copied (still on its slide).
+        auto place = [&pane](Slide* slide, QPoint onCanvas) {
+            auto* item = new ImageItem();
+            item->width = 80;
+            item->height = 60;
+            slide->addItem(item);
+            item->moveBy(pane.canvasRect().topLeft() + onCanvas);
+            return item;
+        };
+        Slide* first = pm().slides.first();
+        BaseItem* shown = place(first, QPoint(100, 50));
+        BaseItem* held = place(first, QPoint(20, 400));
+        Slide* second = pm().addNewSlide();
+        BaseItem* hidden = place(second, QPoint(500, 10));
+        first->setSelected(true);
+        pane.setSelection(held);
+        cut ? pane.OnItemCut() : pane.OnItemCopy();
+        QCOMPARE(pane.clipboardItem.data(), held);
+        QCOMPARE(first->itemList.contains(held), !cut);
+
+        const QList<BaseItem*> items{shown, held, hidden};
+        auto onCanvas = [&pane, &items]() {
+            QStringList places;
+            const QPoint origin = pane.canvasRect().topLeft();
+            for (const BaseItem* item : items)
+                places << ProjectFixture::placeOnCanvas(item, origin);
+            return places;
+        };
+        const QStringList before = onCanvas();
+        const QPoint originBefore = pane.canvasRect().topLeft();
+
+        if (canvas != QSize(ProjectSettings::nCanvasWidth, ProjectSettings::nCanvasHeight)) {
+            ProjectSettings::nCanvasWidth = canvas.width();
+            ProjectSettings::nCanvasHeight = canvas.height();
+            emit window->toolbar.updateProject();
+        }
+        if (windowSize.isValid()) {
+            window->resize(windowSize);
+            QTRY_COMPARE(window->size(), windowSize);
+        }
+        QVERIFY(pane.canvasRect().topLeft() != originBefore);
+        QCOMPARE(onCanvas(), before);
+        ProjectSettings::resetCanvasDefaults();
+    }
+
+    void aDragGoesOnAcrossAResize()
+    {
+        ProjectPane& pane = window->projectPane;
+        auto* item = new ImageItem();
+        item->width = item->naturalWidth = 80;
+        item->height = item->naturalHeight = 60;
+        pm().getActiveSlide()->addItem(item);
+        item->moveBy(pane.canvasRect().topLeft() + QPoint(200, 150));
+        item->update(false);
+        pane.setSelection(item);
+        auto send = [&pane](QEvent::Type type, QPoint pos) {
+            QMouseEvent event(type, pos, pane.mapToGlobal(pos),
+                              type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                              type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                              Qt::NoModifier);
+            QCoreApplication::sendEvent(&pane, &event);
+        };
+        const QPoint press = item->itempos + QPoint(40, 30);
+        send(QEvent::MouseButtonPress, press);
+        QVERIFY(pane.moving && !item->handleGrabbed);
+        const QPoint start = item->itempos - pane.canvasRect().topLeft();
+
+        // The window shrinks while the button is held; the pointer then travels.
+        window->resize(850, 620);
+        QTRY_COMPARE(window->size(), QSize(850, 620));
+        send(QEvent::MouseMove, press + QPoint(30, 20));
+        send(QEvent::MouseButtonRelease, press + QPoint(30, 20));
+        QCOMPARE(item->itempos - pane.canvasRect().topLeft(), start + QPoint(30, 20));
+        QCOMPARE(QPoint(item->x, item->y), item->itempos);
+    }
+
+    void musicWindowShowsTheProjectsMusic_data()
+    {
+        QTest::addColumn<bool>("windowFirst");
+        QTest::newRow("the window open before the project") << true;
+        QTest::newRow("the window made after the project") << false;
+    }
+
+    void musicWindowShowsTheProjectsMusic()
+    {
+        QFETCH(bool, windowFirst);
+        QTemporaryDir dir;
+        const QString project = dir.filePath("music.scb3");
+        pm().getActiveSlide()->addItem(new ImageItem());
+        QFile music(TEMP_WORK_PATH + "m.mp3");
+        QVERIFY(music.open(QIODevice::WriteOnly));
+        music.write("mp3");
+        music.close();
+        pm().OnAddMusic("m.mp3", 30, true);
+        QVERIFY(pm().saveProjectFile(project) > 0);
+
+        ToolbarPane& toolbar = window->toolbar;
+        if (windowFirst) {
+            toolbar.musicButton->click();
+            toolbar.musicLibrary->volumeSlider.setValue(7);
+            toolbar.musicLibrary->loopBox.setChecked(false);
+            toolbar.musicLibrary->close();
+        }
+        QVERIFY(pm().openProjectFile(project));
+        if (!windowFirst)
+            toolbar.musicButton->click();
+        QPointer<MusicLibrary> shown = toolbar.musicLibrary;
+        QVERIFY(shown);
+        QCOMPARE(shown->volumeSlider.value(), 3);
+        QVERIFY(shown->loopBox.isChecked());
+
+        // A new project: the defaults.
+        FakePrompts prompts;
+        prompts.buttonAnswers << QMessageBox::Yes;
+        emit toolbar.startNewProject();
+        QCOMPARE(shown->volumeSlider.value(), 10);
+        QVERIFY(!shown->loopBox.isChecked());
+        delete shown;
     }
 
     void destroyingTheWindowFreesEachPartOnce()

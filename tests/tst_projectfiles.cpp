@@ -7,6 +7,7 @@
 #include "projectsettings.h"
 #include "slide.h"
 #include "slidescontainer.h"
+#include "testfiles.h"
 #include "textitem.h"
 #include "utils.h"
 #include "workingfiles.h"
@@ -147,7 +148,8 @@ private slots:
                                         "drawhand=" + ProjectFixture::kDrawHand,
                                         "draghand=" + ProjectFixture::kDragHand,
                                         "canvaswidth=1280", "canvasheight=720",
-                                        "backgroundcolor=#336699"}));
+                                        "backgroundcolor=#336699", "canvasorigin=10,10",
+                                        "musicrepeat=1", "musicvolume=70", "voiceovervolume=40"}));
 
         // Each slide: one items element holding only item elements.
         QStringList types;
@@ -199,7 +201,7 @@ private slots:
         QVERIFY(ZipTools::verify(path));
         QVERIFY(!ZipTools::read(path, "settings.xml").startsWith("<?xml"));
 
-        // Opened again: the same project, the volumes back at 100.
+        // Opened again: the same project, its music's loop and volumes too.
         prompts.asked.clear();
         prompts.buttonAnswers << QMessageBox::No;
         prompts.fileAnswers << path;
@@ -213,8 +215,9 @@ private slots:
         QCOMPARE(prompts.asked[1].title, QString("Load Project"));
         QCOMPARE(prompts.asked[1].text, documents() + "|scbl files (*.scbl *.scb3)");
         QCOMPARE(ProjectFixture::describe(pm, pane), before);
-        QCOMPARE(pm.musicVolume, 100);
-        QCOMPARE(pm.voiceOverVolume, 100);
+        QCOMPARE(pm.musicVolume, 70);
+        QCOMPARE(pm.voiceOverVolume, 40);
+        QVERIFY(pm.musicRepeat);
         QCOMPARE(pm.projectFilePath, path);
         QCOMPARE(status.last().at(0).toString(), QString("Project loading complete"));
         QVERIFY(refit.count() >= 1);
@@ -407,32 +410,143 @@ private slots:
         QCOMPARE(pm.slides.first()->itemList.size(), 2);
     }
 
-    void aFailedSaveKeepsTheProject_data()
+    void aSaveThatDidNotHappenKeepsTheProject_data()
     {
         QTest::addColumn<bool>("closing");
-        QTest::newRow("closing the window") << true;
-        QTest::newRow("opening another project") << false;
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("warnings");
+        for (bool closing : {true, false}) {
+            const char* what = closing ? "closing the window" : "opening another project";
+            QTest::addRow("%s: a folder that does not exist", what) << closing << "missing" << 1;
+            QTest::addRow("%s: the name dialog cancelled", what) << closing << "cancelled" << 0;
+            QTest::addRow("%s: an existing file kept", what) << closing << "kept" << 0;
+        }
     }
 
-    void aFailedSaveKeepsTheProject()
+    void aSaveThatDidNotHappenKeepsTheProject()
     {
         QFETCH(bool, closing);
+        QFETCH(QString, how);
+        QFETCH(int, warnings);
         makeSlides({2});
         QTemporaryDir target;
+        const QString kept = target.filePath("kept.scb3");
         FakePrompts prompts;
         prompts.buttonAnswers << QMessageBox::Yes;
-        // A folder that does not exist: the save the user asked for fails.
-        prompts.fileAnswers << target.filePath("missing/kept.scb3");
+        if (how == "missing") {
+            prompts.fileAnswers << target.filePath("missing/kept.scb3");
+        } else if (how == "cancelled") {
+            prompts.fileAnswers << QString();
+        } else {
+            // Typed without its extension: the dialog asked about nothing.
+            QVERIFY(!TestFiles::writeBytes(kept, "an older project").isEmpty());
+            prompts.fileAnswers << target.filePath("kept");
+            prompts.buttonAnswers << QMessageBox::No;
+        }
         prompts.fileAnswers << target.filePath("other.scb3");
         if (closing)
             QVERIFY(!pm.OnCloseSCB());
         else
             pm.OnOpenProject();
-        QCOMPARE(prompts.count("warning"), 1);
+        QCOMPARE(prompts.count("warning"), warnings);
+        QCOMPARE(prompts.count("information"), 0);
         // No file question for the project to open; the project is as it was.
         QCOMPARE(prompts.count("file"), 1);
         QCOMPARE(pm.slides.size(), 1);
         QCOMPARE(pm.slides.first()->itemList.size(), 2);
+        QVERIFY(pm.projectFilePath.isEmpty());
+        if (how == "kept")
+            QCOMPARE(contents(kept), QByteArray("an older project"));
+    }
+
+    void aCompletedNameAsksBeforeReplacing_data()
+    {
+        QTest::addColumn<bool>("saveAs");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("replaced");
+        for (bool saveAs : {false, true}) {
+            const char* how = saveAs ? "Save As" : "first Save";
+            QTest::addRow("%s: typed without .scb3, No keeps the file", how)
+                << saveAs << "proj" << int(QMessageBox::No) << true << false;
+            QTest::addRow("%s: typed without .scb3, Yes replaces it", how)
+                << saveAs << "proj" << int(QMessageBox::Yes) << true << true;
+            // The file dialog itself asked about the name as typed.
+            QTest::addRow("%s: typed in full, no second question", how)
+                << saveAs << "proj.scb3" << int(QMessageBox::No) << false << true;
+        }
+    }
+
+    void aCompletedNameAsksBeforeReplacing()
+    {
+        QFETCH(bool, saveAs);
+        QFETCH(QString, typed);
+        QFETCH(int, answer);
+        QFETCH(bool, asked);
+        QFETCH(bool, replaced);
+        makeSlides({1});
+        QTemporaryDir target;
+        const QString path = target.filePath("proj.scb3");
+        QVERIFY(!TestFiles::writeBytes(path, "an older project").isEmpty());
+        FakePrompts prompts;
+        prompts.fileAnswers << target.filePath(typed);
+        prompts.buttonAnswers << QMessageBox::StandardButton(answer);
+        saveAs ? pm.OnSaveAsProject() : pm.OnSaveProject();
+
+        QCOMPARE(prompts.count("question"), asked ? 1 : 0);
+        if (asked) {
+            const FakePrompts::Asked& question = prompts.asked.at(1);
+            QCOMPARE(question.title, QString("Save Project"));
+            QCOMPARE(question.text, QString("proj.scb3 already exists. Do you want to replace it?"));
+            QCOMPARE(question.defaultButton, QMessageBox::No);
+        }
+        QCOMPARE(contents(path) == "an older project", !replaced);
+        QCOMPARE(prompts.count("information"), replaced ? 1 : 0);
+        QCOMPARE(pm.projectFilePath, replaced ? path : QString());
+        QCOMPARE(QDir(target.path()).entryList(QDir::Files), QStringList{"proj.scb3"});
+    }
+
+    void aFailedSaveKeepsTheEarlierName_data()
+    {
+        QTest::addColumn<bool>("savedBefore");
+        QTest::newRow("Save As after a save: the next Save goes to the earlier file") << true;
+        QTest::newRow("a first Save that failed: the next Save asks again") << false;
+    }
+
+    void aFailedSaveKeepsTheEarlierName()
+    {
+        QFETCH(bool, savedBefore);
+        makeSlides({1});
+        QTemporaryDir target;
+        const QString earlier = target.filePath("earlier.scb3");
+        const QString refused = target.filePath("missing/refused.scb3");
+        FakePrompts prompts;
+        if (savedBefore) {
+            prompts.fileAnswers << earlier;
+            pm.OnSaveProject();
+            QCOMPARE(pm.projectFilePath, earlier);
+            prompts.fileAnswers << refused;
+            pm.OnSaveAsProject();
+        } else {
+            prompts.fileAnswers << refused;
+            pm.OnSaveProject();
+        }
+        QCOMPARE(prompts.count("warning"), 1);
+        QCOMPARE(pm.projectFilePath, savedBefore ? earlier : QString());
+
+        // A picture more, and Save.
+        addPicture(pm.slides.first());
+        prompts.asked.clear();
+        prompts.fileAnswers.clear();
+        prompts.fileAnswers << target.filePath("asked.scb3");
+        pm.OnSaveProject();
+        QCOMPARE(prompts.count("warning"), 0);
+        QCOMPARE(prompts.count("file"), savedBefore ? 0 : 1);
+        const QString saved = savedBefore ? earlier : target.filePath("asked.scb3");
+        QCOMPARE(pm.projectFilePath, saved);
+        QCOMPARE(prompts.asked.last().text, QString("File saved with 2 elements."));
+        QCOMPARE(ZipTools::list(saved).size(), 3);
     }
 
     void failedOpen_data()
@@ -599,6 +713,52 @@ private slots:
         QCOMPARE(pm.projectFilePath, path);
     }
 
+    void readingMusicSettings_data()
+    {
+        QTest::addColumn<QString>("canvas");
+        QTest::addColumn<QString>("music");
+        QTest::newRow("none of them, as in older files: once, at full volume")
+            << "" << "loop 0, music 100, voice-over 100";
+        QTest::newRow("1 and two volumes")
+            << "<musicrepeat>1</musicrepeat><musicvolume>30</musicvolume>"
+               "<voiceovervolume>60</voiceovervolume>"
+            << "loop 1, music 30, voice-over 60";
+        QTest::newRow("true in any letters") << "<musicrepeat> True </musicrepeat>"
+                                             << "loop 1, music 100, voice-over 100";
+        QTest::newRow("false, and a volume of 0")
+            << "<musicrepeat>false</musicrepeat><musicvolume>0</musicvolume>"
+            << "loop 0, music 0, voice-over 100";
+        QTest::newRow("volumes outside 0 to 100 are kept within it")
+            << "<musicvolume>250</musicvolume><voiceovervolume>-5</voiceovervolume>"
+            << "loop 0, music 100, voice-over 0";
+        QTest::newRow("values that are no flag or number: as without them")
+            << "<musicrepeat>yes</musicrepeat><musicvolume>loud</musicvolume>"
+               "<voiceovervolume></voiceovervolume>"
+            << "loop 0, music 100, voice-over 100";
+    }
+
+    void readingMusicSettings()
+    {
+        QFETCH(QString, canvas);
+        QFETCH(QString, music);
+        // What the last project had must not carry over.
+        pm.OnAddMusic("earlier.mp3", 20, true);
+        pm.OnAddVO("earlier.mp3", 20);
+        const QString path = archiveOf("<root><canvassettings><music>m.mp3</music>" + canvas
+                                       + "</canvassettings></root>");
+        QVERIFY(!path.isEmpty());
+        QSignalSpy shown(&pm, &ProjectManager::projectMusicChanged);
+        QVERIFY(pm.openProjectFile(path));
+        QCOMPARE(QString("loop %1, music %2, voice-over %3")
+                     .arg(pm.musicRepeat)
+                     .arg(pm.musicVolume)
+                     .arg(pm.voiceOverVolume),
+                 music);
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(shown.last().at(0).toInt(), pm.musicVolume);
+        QCOMPARE(shown.last().at(1).toBool(), pm.musicRepeat);
+    }
+
     void readingSlides_data()
     {
         QTest::addColumn<QString>("slides");
@@ -631,6 +791,61 @@ private slots:
         QCOMPARE(counts, items);
         QCOMPARE(pm.getActiveSlide(), pm.slides.last());
         QCOMPARE(status.last().at(0).toString(), QString("Project loading complete"));
+    }
+
+    void openingInAnotherCanvasWidgetKeepsThePlaceOnTheCanvas_data()
+    {
+        QTest::addColumn<QString>("origin");
+        QTest::addColumn<bool>("onTheCanvas");
+        QTest::newRow("the corner as saved: the same place on the canvas") << "" << true;
+        QTest::newRow("no corner, as in older files: the coordinates as they stand")
+            << "-" << false;
+        QTest::newRow("a corner that is no pair of numbers: as they stand") << "12;x" << false;
+        QTest::newRow("a corner out of range: as they stand") << "100001,0" << false;
+    }
+
+    void openingInAnotherCanvasWidgetKeepsThePlaceOnTheCanvas()
+    {
+        QFETCH(QString, origin);
+        QFETCH(bool, onTheCanvas);
+        QVERIFY(ProjectFixture::build(pm, pane, fixtures.path()));
+        const QString path = fixtures.filePath("placed.scb3");
+        QVERIFY(pm.saveProjectFile(path) > 0);
+        if (!origin.isEmpty()) {
+            QList<ZipTools::Entry> entries;
+            for (const QString& name : ZipTools::list(path)) {
+                QByteArray bytes = ZipTools::read(path, name);
+                if (name == "settings.xml") {
+                    QString xml = QString::fromUtf8(bytes);
+                    QVERIFY(xml.contains("<canvasorigin>10,10</canvasorigin>"));
+                    xml.replace("<canvasorigin>10,10</canvasorigin>",
+                                origin == "-" ? QString() : "<canvasorigin>" + origin + "</canvasorigin>");
+                    bytes = xml.toUtf8();
+                }
+                entries << ZipTools::Entry(name, bytes);
+            }
+            ZipTools::write(path, entries);
+        }
+        auto places = [this](QPoint origin) {
+            QStringList lines;
+            for (const Slide* slide : pm.slides)
+                for (const BaseItem* item : slide->itemList)
+                    lines << ProjectFixture::placeOnCanvas(item, origin);
+            return lines;
+        };
+        const QPoint saved = pane.canvasRect().topLeft();
+        const QStringList before = places(saved);
+
+        pane.resize(1000, 800);
+        QTRY_COMPARE(pane.size(), QSize(1000, 800));
+        const bool opened = pm.openProjectFile(path);
+        const QPoint now = pane.canvasRect().topLeft();
+        const QStringList after = places(onTheCanvas ? now : saved);
+        pane.resize(1300, 740);
+        QTRY_COMPARE(pane.size(), QSize(1300, 740));
+        QVERIFY(opened);
+        QVERIFY(now != saved);
+        QCOMPARE(after, before);
     }
 
     void videoClipIsSavedWithItsElement_data()

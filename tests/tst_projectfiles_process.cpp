@@ -129,7 +129,7 @@ private slots:
         QCOMPARE(runSide("open"), 0);
 
         const QStringList saved = lines("save.txt");
-        QCOMPARE(saved.size(), 12); // six canvas lines, two slides, four items
+        QCOMPARE(saved.size(), 13); // seven canvas lines, two slides, four items
         QCOMPARE(lines("open.txt"), saved);
 
         const int frames = TestMedia::probeFrameCount(dir.filePath("save.mp4"));

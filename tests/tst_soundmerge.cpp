@@ -18,6 +18,7 @@ class FakeTools : public MergeTools
 public:
     QMap<QString, double> durations;
     QSet<QString> empty; // files that are missing or hold nothing
+    QSet<QString> undecodable;
     QString soxAnswer;
     bool replaceWorks = true;
     QStringList calls;
@@ -32,6 +33,11 @@ public:
     {
         calls << QString("delay %1 %2").arg(name).arg(offsetMs);
         return offsetMs > 0 ? "late-" + name : name;
+    }
+    QString asWav(const QString& path) override
+    {
+        calls << "wav " + path;
+        return undecodable.contains(path) ? QString() : path + ".wav";
     }
     QString ffmpeg(const QStringList& args) override
     {
@@ -181,12 +187,12 @@ private slots:
         };
         QTest::newRow("clips only, over silence of the video's length; cut at 19 s")
             << clips << 0.0 << ""
-            << delays + QStringList{silence, mixClips("/w/t1.mp3", "/w/t2.wav"),
+            << delays + QStringList{silence, "wav /w/t1.mp3", mixClips("/w/t1.mp3.wav", "/w/t2.wav"),
                                     join("/w/t2.wav", "/w/t3.mkv")}
                    + cutTo("/w/t3.mkv", 19, "/w/t4.mp4");
         QTest::newRow("a failed clip mix keeps the base sound without the clips")
             << clips << 0.0 << "sox FAIL formats: can't open input file"
-            << delays + QStringList{silence, mixClips("/w/t1.mp3", "/w/t2.wav"),
+            << delays + QStringList{silence, "wav /w/t1.mp3", mixClips("/w/t1.mp3.wav", "/w/t2.wav"),
                                     join("/w/t1.mp3", "/w/t3.mp4")}
                    + cutTo("/w/t3.mp4", 19, "/w/t4.mp4");
 
@@ -194,8 +200,8 @@ private slots:
         missing.items[0].audioTrackFile = "silent.mp3";
         QTest::newRow("a clip without sound is left out, the other keeps its sound")
             << missing << 0.0 << ""
-            << QStringList{"delay b.mp3 16500", silence,
-                           "sox -m -v 1 /w/t1.mp3 -v 1 " + work("late-b.mp3") + " /w/t2.wav",
+            << QStringList{"delay b.mp3 16500", silence, "wav /w/t1.mp3",
+                           "sox -m -v 1 /w/t1.mp3.wav -v 1 " + work("late-b.mp3") + " /w/t2.wav",
                            join("/w/t2.wav", "/w/t3.mkv")}
                    + cutTo("/w/t3.mkv", 19, "/w/t4.mp4");
 
@@ -208,7 +214,18 @@ private slots:
             << delays
                    + QStringList{"copy " + work("m.mp3") + " /w/t2.mp3",
                                  "sox -m -v 0.5 /w/t2.mp3 -v 1 " + work("v.mp3") + " /w/t1.mp3",
-                                 mixClips("/w/t1.mp3", "/w/t3.wav"), join("/w/t3.wav", "/w/t4.mkv")}
+                                 "wav /w/t1.mp3", mixClips("/w/t1.mp3.wav", "/w/t3.wav"),
+                                 join("/w/t3.wav", "/w/t4.mkv")}
+                   + cutTo("/w/t4.mkv", 19, "/w/t5.mp4");
+
+        MergeSnapshot musicAndClips = clips;
+        musicAndClips.musicFile = "m.mp3";
+        QTest::newRow("music and clips: the music goes into the clip mix decoded")
+            << musicAndClips << 10000.0 << ""
+            << delays
+                   + QStringList{"copy " + work("m.mp3") + " /w/t2.mp3", "wav /w/t2.mp3",
+                                 mixClips("/w/t2.mp3.wav", "/w/t3.wav"),
+                                 join("/w/t3.wav", "/w/t4.mkv")}
                    + cutTo("/w/t4.mkv", 19, "/w/t5.mp4");
 
         MergeSnapshot voiceAndClips = clips;
@@ -217,8 +234,9 @@ private slots:
         QTest::newRow("voice-over and clips: the clips over the voice-over as it is")
             << voiceAndClips << 0.0 << ""
             << delays
-                   + QStringList{"copy " + work("v.mp3") + " /w/t1.mp3",
-                                 mixClips("/w/t1.mp3", "/w/t2.wav"), join("/w/t2.wav", "/w/t3.mkv")}
+                   + QStringList{"copy " + work("v.mp3") + " /w/t1.mp3", "wav /w/t1.mp3",
+                                 mixClips("/w/t1.mp3.wav", "/w/t2.wav"),
+                                 join("/w/t2.wav", "/w/t3.mkv")}
                    + cutTo("/w/t3.mkv", 19, "/w/t4.mp4");
 
         QStringList longer = looped;
@@ -247,6 +265,20 @@ private slots:
         tools.soxAnswer = soxAnswer;
         SoundMerge::merge(snapshot, "/raw.mp4", "/out.mp4", tools);
         QCOMPARE(tools.calls, expected);
+    }
+
+    void anUndecodableBaseGoesIntoTheClipMixAsItIs()
+    {
+        MergeSnapshot s;
+        s.musicFile = "m.mp3";
+        s.items = {clip(0, 0, 500, 500, 2000, false, "a.mp3")};
+        FakeTools tools;
+        tools.durations["/raw.mp4"] = 3000;
+        tools.undecodable << "/w/t2.mp3";
+        SoundMerge::merge(s, "/raw.mp4", "/out.mp4", tools);
+        QVERIFY(tools.calls.contains("wav /w/t2.mp3"));
+        QVERIFY(tools.calls.contains("sox -m -v 1 /w/t2.mp3 -v 1 " + work("late-a.mp3")
+                                     + " /w/t3.wav"));
     }
 
     void numbers_data()

@@ -242,6 +242,13 @@ private slots:
         QVERIFY(plain && plain->paths.isEmpty());
         setTimes(plain, 170, 0, 500, 1000);
         sketch->videoduration = plain->videoduration = 1000;
+        // Music that sounds from 1000 to 1500 ms: with clips present it goes
+        // through their mix, and must start there as early as without them.
+        QVERIFY(TestMedia::runFfmpeg(
+            {"-f", "lavfi", "-i",
+             "aevalsrc='if(between(t,1,1.5),0.125*sin(2*PI*660*t),0)':s=44100:d=2", "-ac", "2",
+             "-ab", "128000", "-ar", "44100", TEMP_WORK_PATH + "music.mp3"}));
+        pm.OnAddMusic("music.mp3", 100, false);
 
         FakePrompts prompts;
         const QString film = dir.filePath("clips #1.mp4");
@@ -273,7 +280,9 @@ private slots:
             soundOnsets << soundStart + at;
 
         QCOMPARE(pictureOnsets.size(), 2);
-        QCOMPARE(soundOnsets.size(), 2);
+        QCOMPARE(soundOnsets.size(), 3);
+        const double music = soundOnsets.takeFirst();
+        QVERIFY2(qAbs(music - 1000) <= 40, qPrintable(QString("music at %1 ms").arg(music)));
         // The sketch clip plays from 2010 + 90 + 1010 + 310 ms, the plain one
         // from 2010 + 2740 + 170 + 500 ms; both turn green 480 ms in.
         const QList<double> due{3410 + 480, 5420 + 480};

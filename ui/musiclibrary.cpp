@@ -72,6 +72,12 @@ void MusicLibrary::scanFolder(const QString& folder)
     currentFile = trackPaths.value(trackBox.currentIndex());
 }
 
+void MusicLibrary::showProjectMusic(int volume, bool repeat)
+{
+    volumeSlider.setValue(qRound(volume / 10.0));
+    loopBox.setChecked(repeat);
+}
+
 void MusicLibrary::OnCurrentTrackChanged(int index)
 {
     currentFile = trackPaths.value(index);

@@ -23,6 +23,8 @@ public:
 
     void refresh();
     void scanFolder(const QString& folder);
+    // The project's volume (0 to 100) and loop, as the next Add would hand them on.
+    void showProjectMusic(int volume, bool repeat);
 
     // Runs on a pool thread: knows only the two names it is given.
     static void processMusic(const QString& sourcePath, const QString& outputName);

@@ -76,9 +76,11 @@ void Scribeo::makeConnections()
     connect(pm, &ProjectManager::previewFinished, tb, &ToolbarPane::OnPreviewFinished);
     connect(pm, &ProjectManager::previewTimeout, &statusbar, &Statusbar::OnPreviewTimeout);
     connect(pm, &ProjectManager::resetCanvas, this, &Scribeo::adjustCanvasSize);
+    connect(pm, &ProjectManager::projectMusicChanged, tb, &ToolbarPane::OnProjectMusicChanged);
     connect(pm, &ProjectManager::updateStatus, &statusbar, &Statusbar::OnUpdateStatusInfo);
     connect(pm, &ProjectManager::updateSlideInfo, &statusbar, &Statusbar::OnUpdateSlideInfo);
     connect(&projectPane, &ProjectPane::finishExport, pm, &ProjectManager::OnFinishExport);
+    connect(&projectPane, &ProjectPane::canvasMoved, pm, &ProjectManager::OnCanvasMoved);
 }
 
 void Scribeo::makeShortcuts()
@@ -121,6 +123,9 @@ void Scribeo::adjustCanvasSize()
                                         ProjectSettings::nCanvasWidth,
                                         ProjectSettings::nCanvasHeight);
     projectPane.setGeometry(0, 0, size.width(), size.height());
+    // A new canvas size moves the canvas rectangle also when the widget keeps
+    // its size.
+    projectPane.followCanvas();
 }
 
 void Scribeo::OnUpdateProject()
@@ -156,8 +161,8 @@ void Scribeo::resizeEvent(QResizeEvent* event)
 
 void Scribeo::closeEvent(QCloseEvent* event)
 {
-    // A save the user asked for that failed keeps the window, and the
-    // project with it.
+    // A save the user asked for that did not happen keeps the window, and
+    // the project with it.
     if (projectManager.OnCloseSCB())
         event->accept();
     else

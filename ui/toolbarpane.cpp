@@ -190,8 +190,17 @@ void ToolbarPane::onMusicPressed()
         connect(musicLibrary, &MusicLibrary::addMusicToProject, this,
                 &ToolbarPane::addMusicToProject);
         musicLibrary->refresh();
+        musicLibrary->showProjectMusic(projectMusicVolume, projectMusicRepeat);
     }
     musicLibrary->show();
+}
+
+void ToolbarPane::OnProjectMusicChanged(int volume, bool repeat)
+{
+    projectMusicVolume = volume;
+    projectMusicRepeat = repeat;
+    if (musicLibrary)
+        musicLibrary->showProjectMusic(volume, repeat);
 }
 
 void ToolbarPane::onVoicePressed()

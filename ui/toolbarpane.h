@@ -97,6 +97,8 @@ public slots:
     void OnPreviewProject(BaseItem* item);
     void OnCancelExport();
     void changePreviewState(bool previewing);
+    // The music window, now or once it is made, shows this volume and loop.
+    void OnProjectMusicChanged(int volume, bool repeat);
 
 protected slots:
     void onNewPressed();
@@ -126,6 +128,8 @@ private:
     void updateButtonState();
 
     QList<QToolButton*> buttons;
+    int projectMusicVolume = 100;
+    bool projectMusicRepeat = false;
 };
 
 #endif // TOOLBARPANE_H

@@ -16,6 +16,8 @@ public:
         QString kind; // "question", "information", "warning", "critical", "file", "color", "url"
         QString title;
         QString text;
+        // The button a real box would take on Return.
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     };
 
     FakePrompts() { Prompts::setResponder(this); }
@@ -23,10 +25,11 @@ public:
 
     QMessageBox::StandardButton message(QMessageBox::Icon icon, const QString& title,
                                         const QString& text,
-                                        QMessageBox::StandardButtons buttons) override
+                                        QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton defaultButton) override
     {
         static const char* kinds[] = {"none", "information", "warning", "critical", "question"};
-        asked.append({kinds[int(icon) < 5 ? int(icon) : 0], title, text});
+        asked.append({kinds[int(icon) < 5 ? int(icon) : 0], title, text, defaultButton});
         if (!buttonAnswers.isEmpty())
             return buttonAnswers.dequeue();
         return (buttons & QMessageBox::Ok) ? QMessageBox::Ok : QMessageBox::No;
@@ -35,19 +38,19 @@ public:
     QString fileName(Prompts::FileKind, const QString& caption, const QString& dir,
                      const QString& filter) override
     {
-        asked.append({"file", caption, dir + "|" + filter});
+        asked.append({"file", caption, dir + "|" + filter, QMessageBox::NoButton});
         return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
     }
 
     QColor color(const QColor& initial) override
     {
-        asked.append({"color", QString(), initial.name()});
+        asked.append({"color", QString(), initial.name(), QMessageBox::NoButton});
         return colorAnswers.isEmpty() ? QColor() : colorAnswers.dequeue();
     }
 
     bool openUrl(const QUrl& url) override
     {
-        asked.append({"url", QString(), url.toString()});
+        asked.append({"url", QString(), url.toString(), QMessageBox::NoButton});
         opened.append(url);
         return true;
     }

@@ -3,6 +3,7 @@
 
 #include "utils.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QString>
@@ -156,6 +157,23 @@ inline int probeFrameCount(const QString& path)
     bool ok = false;
     const int n = QString::fromUtf8(p.readAllStandardOutput()).trimmed().toInt(&ok);
     return ok ? n : -1;
+}
+
+// One line per frame of a film: its number, time, size and the MD5 of its
+// pixels; empty when ffmpeg cannot read it.
+inline QStringList frameDigests(const QString& film)
+{
+    const QString listing = film + ".framemd5";
+    if (!runFfmpeg({"-i", film, "-f", "framemd5", listing}))
+        return {};
+    QFile file(listing);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (!line.isEmpty() && !line.startsWith('#'))
+            lines << QString::fromLatin1(line);
+    return lines;
 }
 
 // Largest absolute sample value of a sound file, from 0 to 1, as sox measures it.

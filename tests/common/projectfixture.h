@@ -165,8 +165,17 @@ inline QString itemLine(const BaseItem* item)
     return v.join(" | ");
 }
 
-// Everything a saved project keeps, one value a line. Not the volumes: they
-// are not saved.
+// An item's place, x and y then itempos, measured from a canvas corner.
+inline QString placeOnCanvas(const BaseItem* item, QPoint origin)
+{
+    return QString("%1,%2 %3,%4")
+        .arg(item->x - origin.x())
+        .arg(item->y - origin.y())
+        .arg(item->itempos.x() - origin.x())
+        .arg(item->itempos.y() - origin.y());
+}
+
+// Everything a saved project keeps, one value a line.
 inline QStringList describe(ProjectManager& pm, ProjectPane& pane)
 {
     QStringList lines{
@@ -176,6 +185,10 @@ inline QStringList describe(ProjectManager& pm, ProjectPane& pane)
             .arg(ProjectSettings::bgColor),
         "background " + media(pane.backgroundFile),
         "music " + media(pm.musicFile),
+        QString("music volume %1, loop %2, voice-over volume %3")
+            .arg(pm.musicVolume)
+            .arg(pm.musicRepeat)
+            .arg(pm.voiceOverVolume),
         "voiceover " + media(pm.voiceOverFile),
         "drawhand " + pane.drawHand,
         "draghand " + pane.dragHand,

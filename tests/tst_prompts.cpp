@@ -1,0 +1,45 @@
+#include "prompts.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+// The real message boxes behind Prompts, answered with the keyboard.
+class TestPrompts : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void questionTakesItsDefaultOnReturn_data()
+    {
+        QTest::addColumn<int>("defaultButton");
+        QTest::newRow("default No: Return keeps what is there")
+            << int(QMessageBox::No);
+        QTest::newRow("default Yes") << int(QMessageBox::Yes);
+    }
+
+    void questionTakesItsDefaultOnReturn()
+    {
+        QFETCH(int, defaultButton);
+        QMessageBox::StandardButton shownDefault = QMessageBox::NoButton;
+        QString shownText;
+        QTimer::singleShot(0, this, [&]() {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            shownDefault = box->standardButton(box->defaultButton());
+            shownText = box->text();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        const QMessageBox::StandardButton answer = Prompts::question(
+            nullptr, "Save Project", "proj.scb3 already exists. Do you want to replace it?",
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::StandardButton(defaultButton));
+        QCOMPARE(shownText, QString("proj.scb3 already exists. Do you want to replace it?"));
+        QCOMPARE(int(shownDefault), defaultButton);
+        QCOMPARE(int(answer), defaultButton);
+    }
+};
+
+QTEST_MAIN(TestPrompts)
+#include "tst_prompts.moc"
