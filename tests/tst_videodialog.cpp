@@ -6,6 +6,7 @@
 #include "utils.h"
 #include "videodialog.h"
 #include "videoitem.h"
+#include "workingfiles.h"
 
 #include <QDir>
 #include <QPointer>
@@ -29,18 +30,6 @@ class TestVideoDialog : public QObject
     // A bound on waits that end at once when all is well, so that a hang
     // fails the test instead of stopping it.
     static constexpr int kHangGuardMs = 60000;
-
-    // Has an extraction written a frame into a folder of the working folder?
-    static bool framesAppeared()
-    {
-        const QFileInfoList folders =
-            QDir(TEMP_WORK_PATH).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot);
-        for (const QFileInfo& folder : folders) {
-            if (!QDir(folder.filePath()).entryList({"image-*"}, QDir::Files).isEmpty())
-                return true;
-        }
-        return false;
-    }
 
     // The progress window of the import under way, once it waits.
     static QProgressDialog* progressOf(VideoDialog& dialog)
@@ -243,7 +232,7 @@ private slots:
         QTimer watch;
         connect(&watch, &QTimer::timeout, this, [&]() {
             QProgressDialog* progress = progressOf(dialog);
-            if (!progress || !framesAppeared())
+            if (!progress || !WorkingFiles::framesAppeared())
                 return;
             watch.stop();
             cancelled = true;
