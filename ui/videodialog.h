@@ -48,9 +48,6 @@ public:
     // made so far is in the result.
     static Result processVideo(const Choices& choices,
                                const std::atomic_bool* cancel = nullptr);
-    // Removes every working file an import made: the clip's copy, the frame
-    // folder, the sketch and the sound track.
-    static void discard(const Result& result);
 
     // ".png" when "Use High Quality Frames" is checked, else ".jpg".
     QString getImageExtension() const;
@@ -85,6 +82,9 @@ private:
     void buildWindow();
     bool isReadable(const Result& result) const;
     static void cancelImport(const std::shared_ptr<Import>& import);
+    // Removes every working file an import made: the clip's copy, the frame
+    // folder, the sketch and the sound track.
+    static void discard(const Result& result);
 
     QLabel pathLabel;
     // Filled when an import finishes, then handed over.
