@@ -4,12 +4,16 @@
 #include <QProgressDialog>
 #include <QtConcurrent>
 
-void PoolProgress::wait(QProgressDialog* dialog, const QFuture<void>& work, QObject* context,
+bool PoolProgress::wait(QProgressDialog* dialog, const QFuture<void>& work, QObject* context,
                         const std::function<void()>& onFinished)
 {
     QFutureWatcher<void> watcher;
+    bool handled = false;
     QObject::connect(&watcher, &QFutureWatcher<void>::finished, dialog, &QProgressDialog::reset);
-    QObject::connect(&watcher, &QFutureWatcher<void>::finished, context, onFinished);
+    QObject::connect(&watcher, &QFutureWatcher<void>::finished, context, [&handled, onFinished]() {
+        handled = true;
+        onFinished();
+    });
     // The dialog's Cancel is not passed on to the future: cancelling it would
     // drop work that the pool has not started yet, and its files with it.
     QObject::connect(&watcher, &QFutureWatcher<void>::progressRangeChanged, dialog,
@@ -20,10 +24,11 @@ void PoolProgress::wait(QProgressDialog* dialog, const QFuture<void>& work, QObj
     dialog->exec();
     // After a cancel the work runs on, but nothing may answer for it any more.
     watcher.disconnect();
+    return handled;
 }
 
-void PoolProgress::run(QProgressDialog* dialog, const std::function<void()>& task,
+bool PoolProgress::run(QProgressDialog* dialog, const std::function<void()>& task,
                        QObject* context, const std::function<void()>& onFinished)
 {
-    wait(dialog, QtConcurrent::run(task), context, onFinished);
+    return wait(dialog, QtConcurrent::run(task), context, onFinished);
 }

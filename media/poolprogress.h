@@ -18,10 +18,12 @@ public:
     // window is reset and then onFinished runs on the GUI thread (while the
     // window's loop is still winding down). Cancel only ends the wait: the
     // work runs to its end and leaves its files, but onFinished never runs.
-    static void wait(QProgressDialog* dialog, const QFuture<void>& work, QObject* context,
+    // True when onFinished ran; false when the wait ended first (Cancel, or
+    // the application quitting), so that a caller can stop work of its own.
+    static bool wait(QProgressDialog* dialog, const QFuture<void>& work, QObject* context,
                      const std::function<void()>& onFinished);
     // Starts the task on the pool and waits for it as above.
-    static void run(QProgressDialog* dialog, const std::function<void()>& task,
+    static bool run(QProgressDialog* dialog, const std::function<void()>& task,
                     QObject* context, const std::function<void()>& onFinished);
 };
 

@@ -76,6 +76,34 @@ QString FFMPEG_PATH()
     return appFolder() + "/bin/ffmpeg_mac/ffmpeg";
 }
 
+// How often a run that can be cancelled looks at its flag while its tool works.
+const int kCancelPollMs = 50;
+
+bool isCancelled(const std::atomic_bool* cancel)
+{
+    return cancel && cancel->load();
+}
+
+// Waits for the tool to end. False when the flag was set first: the tool is
+// then killed, and gone when this returns.
+bool waitUnlessCancelled(QProcess& process, const std::atomic_bool* cancel)
+{
+    if (!cancel) {
+        process.waitForFinished(-1);
+        return true;
+    }
+    while (!process.waitForFinished(kCancelPollMs)) {
+        if (process.state() == QProcess::NotRunning)
+            return true;
+        if (cancel->load()) {
+            process.kill();
+            process.waitForFinished(-1);
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 Utils::Utils() = default;
@@ -91,8 +119,11 @@ QString Utils::soxPath()
     return appFolder() + "/bin/sox_mac/sox";
 }
 
-QString Utils::runTool(const QString& program, const QStringList& args)
+QString Utils::runTool(const QString& program, const QStringList& args,
+                       const std::atomic_bool* cancel)
 {
+    if (isCancelled(cancel))
+        return QString();
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, args, QIODevice::ReadWrite);
@@ -104,16 +135,19 @@ QString Utils::runTool(const QString& program, const QStringList& args)
     // Nothing is ever written to a tool; closing its input at once means a tool
     // that asks a question reads end-of-file instead of waiting for ever.
     process.closeWriteChannel();
-    process.waitForFinished(-1);
+    if (!waitUnlessCancelled(process, cancel)) {
+        qDebug() << "Stopped" << program;
+        return QString();
+    }
     const QString output = QString::fromUtf8(process.readAll());
     qDebug() << output;
     return output;
 }
 
-QString Utils::executeSyncFFMPEG(const QStringList& args)
+QString Utils::executeSyncFFMPEG(const QStringList& args, const std::atomic_bool* cancel)
 {
     qDebug() << args;
-    return runTool(FFMPEG_PATH(), args);
+    return runTool(FFMPEG_PATH(), args, cancel);
 }
 
 QString Utils::executeSyncSOX(const QStringList& args)
@@ -239,11 +273,17 @@ double Utils::getMediaDuration(const QString& path)
     return parseDuration(executeSyncFFMPEG(QStringList() << "-i" << path));
 }
 
-QString Utils::getAudioTrackFromVideo(const QString& videoPath)
+QString Utils::getAudioTrackFromVideo(const QString& videoPath, const std::atomic_bool* cancel)
 {
     const QString out = getTempFile(".mp3");
     executeSyncFFMPEG(QStringList() << "-i" << videoPath << "-ab" << "160k" << "-ac" << "2"
-                                    << "-ar" << "44100" << "-vn" << out);
+                                    << "-ar" << "44100" << "-vn" << out,
+                      cancel);
+    if (isCancelled(cancel)) {
+        // A track cut short by the stop is no track.
+        QFile::remove(out);
+        return QString();
+    }
     // A clip without sound makes ffmpeg write nothing at all.
     if (QFileInfo(out).size() <= 0) {
         qDebug() << "No sound track in" << videoPath;

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+
 // The working folder: every media file of the open project lives here under
 // its bare file name. Made by this program when it starts, for its owner only
 // and under a name of its own, and removed with its contents when it ends.
@@ -15,13 +17,17 @@ extern const QString TEMP_WORK_PATH;
 // Toolbox for work outside the widget toolkit: the external ffmpeg and sox
 // programs, names in the working folder, durations, sound tracks, folder copies.
 // Every function is static and may be called from any thread.
+//
+// A run given a cancel flag stops its tool as soon as another thread sets the
+// flag, and does not start one once it is set; a stopped run gives "".
 class Utils
 {
 public:
     Utils();
     ~Utils();
 
-    static QString executeSyncFFMPEG(const QStringList& args);
+    static QString executeSyncFFMPEG(const QStringList& args,
+                                     const std::atomic_bool* cancel = nullptr);
     static QString executeSyncSOX(const QStringList& args);
     static int executeASyncFFMPEG(const QStringList& args);
 
@@ -39,7 +45,8 @@ public:
 
     static double getMediaDuration(const QString& path);
     static double parseDuration(const QString& toolOutput);
-    static QString getAudioTrackFromVideo(const QString& videoPath);
+    static QString getAudioTrackFromVideo(const QString& videoPath,
+                                          const std::atomic_bool* cancel = nullptr);
     // For an offset above 0: a new WAV of that much silence followed by the
     // track, the bare name of which comes back ("" when nothing was written).
     // For any other offset the name comes back as it is and nothing runs.
@@ -81,7 +88,8 @@ public:
     void OnProcessFinished(int exitCode, QProcess::ExitStatus exitStatus);
 
 private:
-    static QString runTool(const QString& program, const QStringList& args);
+    static QString runTool(const QString& program, const QStringList& args,
+                           const std::atomic_bool* cancel = nullptr);
 };
 
 #endif // UTILS_H

@@ -66,7 +66,8 @@ void VideoItem::fromXML(QDomNode node)
     const int quality = ishighquality ? VIDEO_QUALITY_HIGH : VIDEO_QUALITY_NORMAL;
     const QString clip = TEMP_WORK_PATH + videofilename;
     if (!videofilename.isEmpty() && QFileInfo(clip).isFile()) {
-        takeMedia(extractMedia(clip, quality, issketchvideo, edgePass), issketchvideo);
+        takeMedia(extractMedia(clip, quality, issketchvideo, edgePass, videoduration),
+                  issketchvideo);
     } else {
         // The tools would find nothing to read: an item without frames or sound.
         qWarning() << "The clip" << videofilename << "is not in the project";
@@ -110,16 +111,26 @@ QString VideoItem::getImageExtension(int quality)
     return quality == VIDEO_QUALITY_HIGH ? QStringLiteral(".png") : QStringLiteral(".jpg");
 }
 
-void VideoItem::getVideoFrames(const QString& clipPath, const QString& folder, int quality)
+void VideoItem::getVideoFrames(const QString& clipPath, const QString& folder, int quality,
+                               int maxFrames, const std::atomic_bool* cancel)
 {
     const QString ext = getImageExtension(quality);
     QDir().mkdir(folder);
     const QString size =
         QString("scale=%1:%2").arg(ProjectSettings::nCanvasWidth).arg(ProjectSettings::nCanvasHeight);
+    QStringList args{"-i", clipPath, "-vf", size, "-r", "25"};
+    if (maxFrames >= 0)
+        args << "-vframes" << QString::number(maxFrames);
     // "%8d" numbers the frames with eight digits and leading zeros, so that
     // name order is frame order.
-    Utils::executeSyncFFMPEG({"-i", clipPath, "-vf", size, "-r", "25", "-f", "image2",
-                              QDir(folder).absolutePath() + "/image-%8d" + ext});
+    args << "-f" << "image2" << QDir(folder).absolutePath() + "/image-%8d" + ext;
+    Utils::executeSyncFFMPEG(args, cancel);
+}
+
+int VideoItem::framesFor(int durationMs)
+{
+    const qint64 frames = qint64(qMax(durationMs, 0)) * 25 / 1000 + 1;
+    return int(qMin(frames, qint64(std::numeric_limits<int>::max())));
 }
 
 int VideoItem::frameIndex(double ms)
@@ -137,16 +148,19 @@ QString VideoItem::sketchOfFrame(const QString& framePath, EdgePass& pass)
 }
 
 VideoItem::Media VideoItem::extractMedia(const QString& clipPath, int quality, bool sketch,
-                                         EdgePass& pass)
+                                         EdgePass& pass, int durationMs,
+                                         const std::atomic_bool* cancel)
 {
     Media media;
     media.folder = Utils::getTempFile("");
     media.extension = getImageExtension(quality);
-    getVideoFrames(clipPath, media.folder, quality);
+    getVideoFrames(clipPath, media.folder, quality, framesFor(durationMs), cancel);
     media.firstFrame = media.folder + kFirstFrame + media.extension;
+    if (cancel && cancel->load())
+        return media;
     if (sketch)
         media.sketch = sketchOfFrame(media.firstFrame, pass);
-    media.track = Utils::getAudioTrackFromVideo(clipPath);
+    media.track = Utils::getAudioTrackFromVideo(clipPath, cancel);
     return media;
 }
 

@@ -8,6 +8,8 @@
 #include <QFileInfoList>
 #include <QString>
 
+#include <atomic>
+
 // The quality of extracted frames: PNG files, or JPEG files for any other value.
 enum VIDEO_QUALITY { VIDEO_QUALITY_HIGH = 0, VIDEO_QUALITY_NORMAL = 1 };
 
@@ -35,16 +37,26 @@ public:
     void getXML(QXmlStreamWriter& writer) override;
     void fromXML(QDomNode node) override;
 
-    // Writes the clip's frames into a new folder at the canvas size.
-    static void getVideoFrames(const QString& clipPath, const QString& folder, int quality);
+    // Writes the clip's frames into a new folder at the canvas size: every
+    // frame, or the first maxFrames of them. A cancel flag set meanwhile stops
+    // the run (Utils::executeSyncFFMPEG).
+    static void getVideoFrames(const QString& clipPath, const QString& folder, int quality,
+                               int maxFrames = -1, const std::atomic_bool* cancel = nullptr);
     static QString getImageExtension(int quality);
+    // How many frames an item whose clip plays this many milliseconds can
+    // show: one per 40 ms and the one at its end. A clip whose frames lie far
+    // apart in time would otherwise fill the gaps with copies, one per 40 ms.
+    static int framesFor(int durationMs);
     // The frame of a clip time: truncated toward zero, so -39 ms is still
     // frame 0; negative for a time before the clip.
     static int frameIndex(double ms);
-    // Frames, optional sketch of the first frame and sound of a clip. Touches
-    // no item and loads pictures only as images: safe on a worker thread with
-    // an edge pass of its own.
-    static Media extractMedia(const QString& clipPath, int quality, bool sketch, EdgePass& pass);
+    // Frames (as many as a clip of durationMs shows), optional sketch of the
+    // first frame and sound of a clip. Touches no item and loads pictures only
+    // as images: safe on a worker thread with an edge pass of its own. Once a
+    // cancel flag is set, nothing more is made and what was is left to the
+    // caller.
+    static Media extractMedia(const QString& clipPath, int quality, bool sketch, EdgePass& pass,
+                              int durationMs, const std::atomic_bool* cancel = nullptr);
     // The sketch SVG of a frame file; "" when the frame cannot be read.
     static QString sketchOfFrame(const QString& framePath, EdgePass& pass);
 

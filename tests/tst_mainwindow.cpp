@@ -583,6 +583,44 @@ private slots:
         QCOMPARE(prompts.count("question"), questions);
     }
 
+    void shortcutsReachTheirSlots_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QStringList>("asked");
+        QTest::newRow("Ctrl+N while editing: the new-project question")
+            << "Ctrl+N" << int(MODE_EDIT) << QStringList{"Confirmation"};
+        QTest::newRow("Ctrl+O while editing: the offer to save, then the project to open")
+            << "Ctrl+O" << int(MODE_EDIT) << QStringList{"Save Project?", "Load Project"};
+        QTest::newRow("Ctrl+S while editing: the name to save under")
+            << "Ctrl+S" << int(MODE_EDIT) << QStringList{"Save Project"};
+        for (const char* keys : {"Ctrl+N", "Ctrl+O", "Ctrl+S"})
+            QTest::newRow(qPrintable(QString(keys) + " during a preview: nothing"))
+                << keys << int(MODE_PREVIEW) << QStringList();
+    }
+
+    void shortcutsReachTheirSlots()
+    {
+        QFETCH(QString, keys);
+        QFETCH(int, mode);
+        QFETCH(QStringList, asked);
+        // Something to save, so that saving asks for a name.
+        pm().getActiveSlide()->addItem(new ImageItem());
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.data()));
+
+        ProjectSettings::m_currentMode = mode;
+        FakePrompts prompts;
+        prompts.buttonAnswers << QMessageBox::No;
+        // The keys as the user presses them, not the shortcut's signal.
+        QTest::keySequence(window.data(), QKeySequence(keys));
+        ProjectSettings::m_currentMode = MODE_EDIT;
+        QStringList titles;
+        for (const FakePrompts::Asked& question : prompts.asked)
+            titles << question.title;
+        QCOMPARE(titles, asked);
+    }
+
     void canvasSizingRule_data()
     {
         QTest::addColumn<QSize>("window");

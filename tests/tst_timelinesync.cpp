@@ -143,7 +143,8 @@ private slots:
         QVERIFY(TestMedia::makeMarkedClip(clip, 1.0, 0.48, 0));
         EdgePass pass;
         const VideoItem::Media extracted =
-            VideoItem::extractMedia(clip, VIDEO_QUALITY_HIGH, false, pass);
+            VideoItem::extractMedia(clip, VIDEO_QUALITY_HIGH, false, pass,
+                                    int(Utils::getMediaDuration(clip)));
         // Kept out of the working folder, which every main window empties.
         clipMedia = extracted;
         clipMedia.folder = scratch.filePath("frames");

@@ -117,9 +117,19 @@ private slots:
     void webPages_data();
     void webPages();
     void extrasOpensDuringPreviewAndHelpCannotBePressed();
+    void installedPages_data();
+    void installedPages();
 
 private:
+    static QString installedPage(const QString& name)
+    {
+        return QUrl::fromLocalFile(QCoreApplication::applicationDirPath() + "/help/" + name)
+            .toString();
+    }
+
     QTemporaryDir settingsDir;
+    // A page of the user's own, set as an address.
+    QUrl localPage;
 };
 
 void TestToolbarPane::initTestCase()
@@ -127,6 +137,12 @@ void TestToolbarPane::initTestCase()
     QVERIFY(settingsDir.isValid());
     // Keep the user's own settings out of reach of the tests.
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+    localPage = QUrl::fromLocalFile(settingsDir.filePath("my help.html"));
+    QFile page(localPage.toLocalFile());
+    QVERIFY(page.open(QIODevice::WriteOnly));
+    page.write("<html><body>Ask me</body></html>");
+    page.close();
+    QVERIFY(QDir().mkpath(settingsDir.filePath("dir.html")));
     qRegisterMetaType<BaseItem*>();
     qRegisterMetaType<ImageItem*>();
     qRegisterMetaType<TextItem*>();
@@ -203,24 +219,27 @@ void TestToolbarPane::buttonsEmitTheirCommand_data()
 {
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QStringList>("emitted");
-    QTest::newRow("New Project") << "New Project" << QStringList{"startNewProject()"};
-    QTest::newRow("Open Project") << "Open Project" << QStringList{"openProject()"};
-    QTest::newRow("Save Project") << "Save Project" << QStringList{"saveProject()"};
-    QTest::newRow("Save As...") << "Save As..." << QStringList{"saveasProject()"};
-    QTest::newRow("New Slide") << "New Slide" << QStringList{"addNewSlide()"};
-    QTest::newRow("Timeline") << "Timeline" << QStringList{"showTimeline()"};
-    QTest::newRow("Export") << "Export" << QStringList{"exportProject()"};
-    QTest::newRow("Preview") << "Preview" << QStringList{"previewProject(bool)"};
-    // Windows still to come: present, pressable, and quiet. The others are
-    // checked with their windows' own tests.
+    QTest::addColumn<int>("pages");
+    QTest::newRow("New Project") << "New Project" << QStringList{"startNewProject()"} << 0;
+    QTest::newRow("Open Project") << "Open Project" << QStringList{"openProject()"} << 0;
+    QTest::newRow("Save Project") << "Save Project" << QStringList{"saveProject()"} << 0;
+    QTest::newRow("Save As...") << "Save As..." << QStringList{"saveasProject()"} << 0;
+    QTest::newRow("New Slide") << "New Slide" << QStringList{"addNewSlide()"} << 0;
+    QTest::newRow("Timeline") << "Timeline" << QStringList{"showTimeline()"} << 0;
+    QTest::newRow("Export") << "Export" << QStringList{"exportProject()"} << 0;
+    QTest::newRow("Preview") << "Preview" << QStringList{"previewProject(bool)"} << 0;
+    // Web pages: handed to the desktop, with no signal and no window of our
+    // own. The buttons that open windows are checked with their windows'
+    // own tests.
     for (const char* caption : {"Extras", "Help"})
-        QTest::newRow(caption) << caption << QStringList();
+        QTest::newRow(caption) << caption << QStringList() << 1;
 }
 
 void TestToolbarPane::buttonsEmitTheirCommand()
 {
     QFETCH(QString, caption);
     QFETCH(QStringList, emitted);
+    QFETCH(int, pages);
     FakePrompts prompts;
     ToolbarPane tb;
     SignalLog log(&tb);
@@ -234,7 +253,8 @@ void TestToolbarPane::buttonsEmitTheirCommand()
     button->click();
     QCOMPARE(log.fired(), emitted);
     QCOMPARE(QApplication::topLevelWidgets().size(), windowsBefore);
-    QCOMPARE(prompts.asked.size(), 0);
+    QCOMPARE(prompts.asked.size(), pages);
+    QCOMPARE(prompts.opened.size(), pages);
 }
 
 void TestToolbarPane::transitions_data()
@@ -417,14 +437,28 @@ void TestToolbarPane::webPages_data()
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("opened");
 
-    QTest::newRow("help, nothing set") << "Help" << "" << "" << "";
-    QTest::newRow("extras, nothing set") << "Extras" << "" << "" << "";
-    QTest::newRow("help, set empty") << "Help" << SUPPORT_KEY << "" << "";
+    // Unless an address is set, the pages installed beside the program.
+    QTest::newRow("help, nothing set: the installed page")
+        << "Help" << "" << "" << installedPage("index.html");
+    QTest::newRow("extras, nothing set: the installed page")
+        << "Extras" << "" << "" << installedPage("extras.html");
+    QTest::newRow("help, set empty: the installed page")
+        << "Help" << SUPPORT_KEY << "" << installedPage("index.html");
     QTest::newRow("help, ftp") << "Help" << SUPPORT_KEY << "ftp:" << "";
     QTest::newRow("help, ftp address") << "Help" << SUPPORT_KEY << "ftp://example.com/help" << "";
     QTest::newRow("help, javascript") << "Help" << SUPPORT_KEY << "javascript:alert(1)" << "";
     QTest::newRow("extras, local file") << "Extras" << EXTRAS_PAGE_KEY << "file:///etc/passwd"
                                         << "";
+    QTest::newRow("help, a local page set: it wins")
+        << "Help" << SUPPORT_KEY << localPage.toString() << localPage.toString();
+    QTest::newRow("extras, a local page that is not there")
+        << "Extras" << EXTRAS_PAGE_KEY << localPage.toString() + ".gone.html" << "";
+    QTest::newRow("help, a local folder named as a page")
+        << "Help" << SUPPORT_KEY << QUrl::fromLocalFile(settingsDir.filePath("dir.html")).toString()
+        << "";
+    QTest::newRow("help, a local page on another host")
+        << "Help" << SUPPORT_KEY
+        << "file://example.com" + localPage.path() << "";
     QTest::newRow("extras, no host") << "Extras" << EXTRAS_PAGE_KEY << "https://" << "";
     QTest::newRow("help, https") << "Help" << SUPPORT_KEY << "https://example.com/support"
                                  << "https://example.com/support";
@@ -433,9 +467,9 @@ void TestToolbarPane::webPages_data()
     QTest::newRow("help, spaces around") << "Help" << SUPPORT_KEY << "  https://example.com/a  "
                                          << "https://example.com/a";
     QTest::newRow("help does not open the extras page")
-        << "Help" << EXTRAS_PAGE_KEY << "https://example.com/extras" << "";
+        << "Help" << EXTRAS_PAGE_KEY << "https://example.com/extras" << installedPage("index.html");
     QTest::newRow("extras does not open the support page")
-        << "Extras" << SUPPORT_KEY << "https://example.com/support" << "";
+        << "Extras" << SUPPORT_KEY << "https://example.com/support" << installedPage("extras.html");
 }
 
 void TestToolbarPane::webPages()
@@ -446,6 +480,9 @@ void TestToolbarPane::webPages()
     QFETCH(QString, opened);
     if (!key.isEmpty())
         QSettings(SETTINGS_ORGANIZATION, APPNAME).setValue(key, address);
+    // Every page opened is there to read.
+    if (QUrl(opened).isLocalFile())
+        QVERIFY(QFileInfo(QUrl(opened).toLocalFile()).isFile());
 
     FakePrompts prompts;
     ToolbarPane tb;
@@ -472,6 +509,36 @@ void TestToolbarPane::extrasOpensDuringPreviewAndHelpCannotBePressed()
     tb.helpButton->click();
     tb.extrasButton->click();
     QCOMPARE(prompts.opened, QList<QUrl>{QUrl("https://example.com/extras")});
+}
+
+void TestToolbarPane::installedPages_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("help: every button and the library folders")
+        << "index.html"
+        << allCaptions() + QStringList{"LIBRARY/IMAGE/", "LIBRARY/BACKGROUND/", "LIBRARY/AUDIO/"};
+    QTest::newRow("extras: the library folders and their files")
+        << "extras.html"
+        << QStringList{"LIBRARY/IMAGE/", "LIBRARY/BACKGROUND/", "LIBRARY/AUDIO/", ".svg", ".jpg",
+                       ".mp3"};
+}
+
+void TestToolbarPane::installedPages()
+{
+    QFETCH(QString, page);
+    QFETCH(QStringList, names);
+    // Laid out by the build in the application folder, beside the program.
+    QFile file(QString(SCB_APP_DIR) + "/help/" + page);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    for (const QString& name : names)
+        QVERIFY2(text.contains(name), qPrintable(name));
+    // Plain pages: nothing runs and nothing is fetched from elsewhere.
+    QVERIFY(!text.contains("<script", Qt::CaseInsensitive));
+    QVERIFY(!text.contains("http:", Qt::CaseInsensitive));
+    QVERIFY(!text.contains("https:", Qt::CaseInsensitive));
+    QVERIFY(!text.contains("src=", Qt::CaseInsensitive));
 }
 
 QTEST_MAIN(TestToolbarPane)

@@ -1,4 +1,5 @@
 #include "media.h"
+#include "processes.h"
 #include "utils.h"
 
 #include <QDir>
@@ -9,7 +10,9 @@
 #include <QtConcurrent>
 #include <QtTest>
 
+#include <atomic>
 #include <cstdio>
+#include <memory>
 
 // The test binary also stands in for a second running copy of the program:
 // with SCB_TEST_CHILD set it does one thing and ends.
@@ -414,6 +417,43 @@ private slots:
         QDir::setCurrent(scratch.path());
         QVERIFY(Utils::executeSyncFFMPEG({"-version"}).contains("ffmpeg version"));
         QDir::setCurrent(before);
+    }
+
+    void cancelledToolRun()
+    {
+        // Silence played in real time into nothing: a run that never ends by
+        // itself, known by a word of its own on its command line.
+        const QString mark = "cancelled-run-" + QString::number(QCoreApplication::applicationPid());
+        const QStringList endless{"-re", "-f", "lavfi", "-i", "anullsrc", "-metadata",
+                                  "comment=" + mark, "-f", "null", "-"};
+        // Shared with the run, which a failed test would leave behind.
+        const auto flag = std::make_shared<std::atomic_bool>(false);
+        std::atomic_bool& cancel = *flag;
+        QFuture<QString> running = QtConcurrent::run(
+            [flag, endless]() { return Utils::executeSyncFFMPEG(endless, flag.get()); });
+        QVERIFY(QTest::qWaitFor([&]() { return !TestProcesses::mentioning(mark).isEmpty(); },
+                                60000));
+        cancel = true;
+        // At once, and with the tool gone.
+        QVERIFY(QTest::qWaitFor([&]() { return running.isFinished(); }, 60000));
+        QCOMPARE(running.result(), QString());
+        QCOMPARE(TestProcesses::mentioning(mark), QList<qint64>());
+
+        // Once the flag is set, no tool starts.
+        const QString out = scratch.filePath("never.mp3");
+        QCOMPARE(Utils::executeSyncFFMPEG({"-f", "lavfi", "-i", "sine=duration=0.1", out}, &cancel),
+                 QString());
+        QVERIFY(!QFileInfo::exists(out));
+        // A flag never set changes nothing.
+        cancel = false;
+        QVERIFY(Utils::executeSyncFFMPEG({"-version"}, &cancel).contains("ffmpeg version"));
+    }
+
+    void cleanup()
+    {
+        // A run a failed test could not stop would play on for ever.
+        TestProcesses::killAll(TestProcesses::mentioning(
+            "cancelled-run-" + QString::number(QCoreApplication::applicationPid())));
     }
 };
 

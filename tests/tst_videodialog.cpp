@@ -1,10 +1,12 @@
 #include "fakeprompts.h"
 #include "media.h"
+#include "processes.h"
 #include "projectsettings.h"
 #include "toolbarpane.h"
 #include "utils.h"
 #include "videodialog.h"
 #include "videoitem.h"
+#include "workingfiles.h"
 
 #include <QDir>
 #include <QPointer>
@@ -24,6 +26,10 @@ class TestVideoDialog : public QObject
 
     QTemporaryDir scratch;
     QString clip;
+
+    // A bound on waits that end at once when all is well, so that a hang
+    // fails the test instead of stopping it.
+    static constexpr int kHangGuardMs = 60000;
 
     // The progress window of the import under way, once it waits.
     static QProgressDialog* progressOf(VideoDialog& dialog)
@@ -65,7 +71,13 @@ private slots:
         Utils::clearTemp();
     }
 
-    void cleanup() { QThreadPool::globalInstance()->waitForDone(); }
+    void cleanup()
+    {
+        // A tool that a failed test left working on the working folder would
+        // keep the pool, and the test, busy for hours.
+        TestProcesses::killAll(TestProcesses::mentioning(TEMP_WORK_PATH));
+        QThreadPool::globalInstance()->waitForDone();
+    }
 
     void window()
     {
@@ -154,6 +166,7 @@ private slots:
         const QString ext = highQuality ? ".png" : ".jpg";
         QVERIFY(item->framesPath.startsWith(QDir::toNativeSeparators(TEMP_WORK_PATH) + "element-"));
         QVERIFY(item->frameFiles.size() >= 25);
+        QVERIFY(item->frameFiles.size() <= VideoItem::framesFor(item->videoduration));
         QCOMPARE(item->frameFiles.first().fileName(), "image-00000001" + ext);
         QCOMPARE(QImage(item->frameFiles.first().absoluteFilePath()).size(), QSize(160, 120));
         QVERIFY(!item->audioTrackFile.isEmpty());
@@ -199,6 +212,85 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(handed.count(), 0);
         QCOMPARE(prompts.count("warning"), 0);
+    }
+
+    void cancelStopsTheImport()
+    {
+        // Two frames a day apart, at a large canvas in PNG: over two million
+        // frames, hours of work for ffmpeg.
+        ProjectSettings::nCanvasWidth = 1280;
+        ProjectSettings::nCanvasHeight = 720;
+        const QString dayApart = scratch.filePath("a day apart.mp4");
+        QVERIFY(TestMedia::makeGapClip(dayApart, 24 * 60 * 60));
+        FakePrompts prompts;
+        VideoDialog dialog;
+        dialog.show();
+        choose(dialog, prompts, dayApart);
+        dialog.highQualityCheck.setChecked(true);
+        // Cancel once the first frames are there: the extraction is under way.
+        bool cancelled = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&]() {
+            QProgressDialog* progress = progressOf(dialog);
+            if (!progress || !WorkingFiles::framesAppeared())
+                return;
+            watch.stop();
+            cancelled = true;
+            progress->findChild<QPushButton*>()->click();
+        });
+        watch.start(10);
+        QVERIFY(add(dialog).isEmpty());
+        QVERIFY(cancelled);
+
+        // The work ends at once, its tool stopped, and takes its files along.
+        QVERIFY2(QThreadPool::globalInstance()->waitForDone(kHangGuardMs),
+                 "the import runs on after Cancel");
+        QCOMPARE(TestProcesses::mentioning(TEMP_WORK_PATH), QList<qint64>());
+        QCOMPARE(QDir(TEMP_WORK_PATH).entryList(QDir::AllEntries | QDir::NoDotAndDotDot
+                                                | QDir::Hidden),
+                 QStringList());
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(prompts.count("warning"), 0);
+    }
+
+    void imageExtension_data()
+    {
+        QTest::addColumn<bool>("highQuality");
+        QTest::addColumn<QString>("extension");
+        QTest::newRow("high quality frames: PNG") << true << ".png";
+        QTest::newRow("normal frames: JPEG") << false << ".jpg";
+    }
+
+    void imageExtension()
+    {
+        QFETCH(bool, highQuality);
+        QFETCH(QString, extension);
+        VideoDialog dialog;
+        dialog.highQualityCheck.setChecked(highQuality);
+        QCOMPARE(dialog.getImageExtension(), extension);
+    }
+
+    void firstFrameOnly_data()
+    {
+        QTest::addColumn<int>("quality");
+        QTest::addColumn<QString>("extension");
+        QTest::newRow("PNG") << int(VIDEO_QUALITY_HIGH) << ".png";
+        QTest::newRow("JPEG") << int(VIDEO_QUALITY_NORMAL) << ".jpg";
+    }
+
+    void firstFrameOnly()
+    {
+        QFETCH(int, quality);
+        QFETCH(QString, extension);
+        const QString folder = Utils::getTempFile("");
+        const QString first = VideoDialog::getVideoFirstFrame(clip, folder, quality);
+        QCOMPARE(first, QDir(folder).absolutePath() + "//image-00000001" + extension);
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"image-00000001" + extension});
+        // The clip's opening picture at the canvas size: black around a white box.
+        const QImage frame(first);
+        QCOMPARE(frame.size(), QSize(160, 120));
+        QVERIFY(QColor(frame.pixel(80, 60)).lightness() < 60);
+        QVERIFY(QColor(frame.pixel(40, 60)).lightness() > 200);
     }
 
     void unreadableClip_data()

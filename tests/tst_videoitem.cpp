@@ -221,6 +221,55 @@ private slots:
         QVERIFY(before.pixelColor(canvas.width() / 2, canvas.height() / 2).green() < 60);
     }
 
+    void framesForATime_data()
+    {
+        QTest::addColumn<int>("ms");
+        QTest::addColumn<int>("frames");
+        QTest::newRow("0 ms: the first frame") << 0 << 1;
+        QTest::newRow("39 ms: still one") << 39 << 1;
+        QTest::newRow("40 ms: two") << 40 << 2;
+        QTest::newRow("1000 ms: 25 and the one at its end") << 1000 << 26;
+        QTest::newRow("a day: no overflow") << 24 * 60 * 60 * 1000 << 2160001;
+        QTest::newRow("a negative time: the first frame") << -5 << 1;
+    }
+
+    void framesForATime()
+    {
+        QFETCH(int, ms);
+        QFETCH(int, frames);
+        QCOMPARE(VideoItem::framesFor(ms), frames);
+    }
+
+    void openingExtractsOnlyTheFramesTheClipShows_data()
+    {
+        QTest::addColumn<int>("duration");
+        QTest::addColumn<int>("frames");
+        QTest::newRow("1000 ms in the project") << 1000 << 26;
+        QTest::newRow("2020 ms") << 2020 << 51;
+        QTest::newRow("0 ms: the first frame only") << 0 << 1;
+    }
+
+    void openingExtractsOnlyTheFramesTheClipShows()
+    {
+        QFETCH(int, duration);
+        QFETCH(int, frames);
+        ProjectSettings::nCanvasWidth = 16;
+        ProjectSettings::nCanvasHeight = 12;
+        // Two frames 601 s apart: every 40 ms of the gap would be a frame of
+        // its own, 15,001 in all, whatever time the project gives the clip.
+        const QString name = QFileInfo(Utils::getTempFile(".mp4")).fileName();
+        QVERIFY(TestMedia::makeGapClip(TEMP_WORK_PATH + name, 601));
+        VideoItem item;
+        read(item, QString("<item type=\"2\"><videofilename>%1</videofilename>"
+                           "<videoduration>%2</videoduration></item>")
+                       .arg(name)
+                       .arg(duration));
+        QCOMPARE(item.frameFiles.size(), frames);
+        QCOMPARE(QDir(item.framesPath).entryList(QDir::Files).size(), frames);
+        QCOMPARE(item.frameFiles.first().fileName(), QString("image-00000001.jpg"));
+        QCOMPARE(QSize(item.width, item.height), QSize(16, 12));
+    }
+
     void roundTrip_data()
     {
         QTest::addColumn<bool>("withSound");

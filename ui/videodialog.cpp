@@ -5,6 +5,7 @@
 #include "utils.h"
 #include "windowplacement.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -18,6 +19,16 @@ namespace {
 const QSize kWindowSize(450, 140);
 
 } // namespace
+
+// One import, shared by the GUI thread and the worker. Of the worker's end
+// and the user's cancel, whichever comes second finds the other's mark in
+// settled, and for a cancelled import it is the one that removes the files.
+struct VideoDialog::Import
+{
+    std::atomic_bool cancelled{false};
+    std::atomic_bool settled{false};
+    Result result;
+};
 
 VideoDialog::VideoDialog(QWidget* parent)
     : QWidget(parent)
@@ -104,16 +115,34 @@ void VideoDialog::OnAddVideo()
     // Taken now: a box changed while the work runs changes nothing in it.
     const Choices choices{pathEdit.text(), sketchCheck.isChecked(), highQualityCheck.isChecked()};
     // The work writes only into this; after a cancel the window may be gone.
-    auto result = std::make_shared<Result>();
-    PoolProgress::run(
-        progressDialog.get(), [choices, result]() { *result = processVideo(choices); }, this,
-        [this, result]() {
-            processed = *result;
+    auto import = std::make_shared<Import>();
+    const bool finished = PoolProgress::run(
+        progressDialog.get(),
+        [choices, import]() {
+            import->result = processVideo(choices, &import->cancelled);
+            if (import->settled.exchange(true))
+                discard(import->result);
+        },
+        this,
+        [this, import]() {
+            processed = import->result;
             OnVideoProcessed();
         });
+    // Cancel, or the application quitting, stops the work instead of leaving
+    // it to run on unseen, with the application waiting for it at its end.
+    if (!finished)
+        cancelImport(import);
 }
 
-VideoDialog::Result VideoDialog::processVideo(const Choices& choices)
+void VideoDialog::cancelImport(const std::shared_ptr<Import>& import)
+{
+    import->cancelled = true;
+    if (import->settled.exchange(true))
+        discard(import->result);
+}
+
+VideoDialog::Result VideoDialog::processVideo(const Choices& choices,
+                                              const std::atomic_bool* cancel)
 {
     Result result;
     result.choices = choices;
@@ -122,12 +151,40 @@ VideoDialog::Result VideoDialog::processVideo(const Choices& choices)
     result.copyName = QFileInfo(copy).fileName();
     result.duration = Utils::getMediaDuration(copy);
     // A clip that ffmpeg cannot read gives no item: no frames to make.
-    if (result.duration <= 0)
+    if (result.duration <= 0 || (cancel && cancel->load()))
         return result;
     EdgePass pass;
+    // The item shows its clip for the measured time: no frame beyond it.
     result.media = VideoItem::extractMedia(
-        copy, choices.highQuality ? VIDEO_QUALITY_HIGH : VIDEO_QUALITY_NORMAL, choices.sketch, pass);
+        copy, choices.highQuality ? VIDEO_QUALITY_HIGH : VIDEO_QUALITY_NORMAL, choices.sketch, pass,
+        int(result.duration), cancel);
     return result;
+}
+
+void VideoDialog::discard(const Result& result)
+{
+    if (!result.copyName.isEmpty())
+        QFile::remove(TEMP_WORK_PATH + result.copyName);
+    if (!result.media.folder.isEmpty())
+        Utils::removeDir(result.media.folder);
+    if (!result.media.sketch.isEmpty())
+        QFile::remove(result.media.sketch);
+    if (!result.media.track.isEmpty())
+        QFile::remove(TEMP_WORK_PATH + result.media.track);
+}
+
+QString VideoDialog::getImageExtension() const
+{
+    return VideoItem::getImageExtension(highQualityCheck.isChecked() ? VIDEO_QUALITY_HIGH
+                                                                      : VIDEO_QUALITY_NORMAL);
+}
+
+QString VideoDialog::getVideoFirstFrame(const QString& clipPath, const QString& folder,
+                                        int quality)
+{
+    VideoItem::getVideoFrames(clipPath, folder, quality, 1);
+    return QDir(folder).absolutePath() + "//" + "image-00000001"
+           + VideoItem::getImageExtension(quality);
 }
 
 bool VideoDialog::isReadable(const Result& result) const

@@ -43,8 +43,18 @@ public:
     explicit VideoDialog(QWidget* parent = nullptr);
     ~VideoDialog() override;
 
-    // The worker's body: works on its choices and on files only.
-    static Result processVideo(const Choices& choices);
+    // The worker's body: works on its choices and on files only. Once the
+    // cancel flag is set it stops its tool runs and starts no more; what it
+    // made so far is in the result.
+    static Result processVideo(const Choices& choices,
+                               const std::atomic_bool* cancel = nullptr);
+
+    // ".png" when "Use High Quality Frames" is checked, else ".jpg".
+    QString getImageExtension() const;
+    // Writes only the first frame of a clip into the folder, at the canvas
+    // size, and gives its path.
+    static QString getVideoFirstFrame(const QString& clipPath, const QString& folder,
+                                      int quality);
 
     QLineEdit pathEdit;
     QPushButton browseButton;
@@ -67,8 +77,14 @@ protected slots:
     void OnVideoProcessed();
 
 private:
+    struct Import;
+
     void buildWindow();
     bool isReadable(const Result& result) const;
+    static void cancelImport(const std::shared_ptr<Import>& import);
+    // Removes every working file an import made: the clip's copy, the frame
+    // folder, the sketch and the sound track.
+    static void discard(const Result& result);
 
     QLabel pathLabel;
     // Filled when an import finishes, then handed over.

@@ -3,6 +3,8 @@
 #include "prompts.h"
 #include "scribeo.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QSettings>
 #include <QUrl>
 
@@ -11,30 +13,54 @@ const QString SUPPORT_KEY = "support";
 const QString EXTRAS_PAGE_KEY = "extrasPage";
 
 namespace {
-QString setting(const QString& key)
+
+// A configured address wins; without one, the page of that name installed
+// beside the program.
+QString setting(const QString& key, const QString& installedPage)
 {
     const QSettings settings(SETTINGS_ORGANIZATION, APPNAME);
-    return settings.value(key).toString().trimmed();
+    const QString configured = settings.value(key).toString().trimmed();
+    if (!configured.isEmpty())
+        return configured;
+    return QUrl::fromLocalFile(QCoreApplication::applicationDirPath() + "/help/" + installedPage)
+        .toString();
 }
+
+// Only a page for the browser: a file of another kind could be a program
+// that the desktop would run.
+bool isLocalPage(const QUrl& url)
+{
+    // A host would make the path a network share's.
+    if (!url.host().isEmpty())
+        return false;
+    const QFileInfo file(url.toLocalFile());
+    const QString suffix = file.suffix().toLower();
+    return file.isFile() && (suffix == "html" || suffix == "htm");
 }
+
+} // namespace
 
 QString SUPPORT()
 {
-    return setting(SUPPORT_KEY);
+    return setting(SUPPORT_KEY, "index.html");
 }
 
 QString EXTRAS_PAGE()
 {
-    return setting(EXTRAS_PAGE_KEY);
+    return setting(EXTRAS_PAGE_KEY, "extras.html");
 }
 
 bool openWebPage(const QString& address)
 {
     const QUrl url(address.trimmed(), QUrl::TolerantMode);
-    // A setting is not trusted to name a web page: "file:", "javascript:" or a
+    if (!url.isValid())
+        return false;
+    if (url.isLocalFile())
+        return isLocalPage(url) && Prompts::openUrl(url);
+    // A setting is not trusted to name a web page: "javascript:" or a
     // program's own scheme would make the desktop run or open something else.
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != "http" && scheme != "https") || url.host().isEmpty())
+    if ((scheme != "http" && scheme != "https") || url.host().isEmpty())
         return false;
     return Prompts::openUrl(url);
 }

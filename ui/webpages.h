@@ -4,7 +4,8 @@
 #include <QString>
 
 // The application's own settings, apart from the project's: where the two web
-// pages that the toolbar opens live. Both are empty unless someone sets them.
+// pages that the toolbar opens live. Unless someone sets them, they are the
+// two pages installed with the program in "help/" beside it.
 extern const QString SETTINGS_ORGANIZATION;
 extern const QString SUPPORT_KEY;
 extern const QString EXTRAS_PAGE_KEY;
@@ -14,8 +15,9 @@ QString SUPPORT();
 // The page opened by "Extras".
 QString EXTRAS_PAGE();
 
-// Hands an http or https address to the desktop's browser. An empty address,
-// or one of any other kind, opens nothing and gives false.
+// Hands an http or https address, or the file address of an HTML page that
+// exists, to the desktop's browser. An empty address, one of any other kind,
+// or a page that is not there opens nothing and gives false.
 bool openWebPage(const QString& address);
 
 #endif // WEBPAGES_H

@@ -76,6 +76,16 @@ inline bool makeMarkedClip(const QString& path, double seconds, double markSecon
     return runFfmpeg(args);
 }
 
+// A 32x24 clip of two red frames lying gapSeconds apart in time, without
+// sound: a few kilobytes that ffmpeg at 25 frames per second fills with one
+// copy of the first frame per 40 ms of the gap.
+inline bool makeGapClip(const QString& path, double gapSeconds)
+{
+    return runFfmpeg({"-f", "lavfi", "-i", "color=c=red:s=32x24:r=25:d=0.08", "-vf",
+                      QString("setpts='if(eq(N,0),0,%1/TB)'").arg(gapSeconds), "-fps_mode",
+                      "passthrough", "-c:v", "libx264", "-pix_fmt", "yuv420p", path});
+}
+
 // The sound of a media file as mono 16-bit samples at 44100 Hz, decoded by ffmpeg.
 inline QVector<qint16> decodeSound(const QString& path)
 {

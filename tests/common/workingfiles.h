@@ -4,6 +4,7 @@
 #include "utils.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QString>
@@ -32,6 +33,18 @@ inline QByteArray contents(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
+}
+
+// Has a frame extraction written a frame into a folder of the working folder?
+inline bool framesAppeared()
+{
+    const QFileInfoList folders =
+        QDir(TEMP_WORK_PATH).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QFileInfo& folder : folders) {
+        if (!QDir(folder.filePath()).entryList({"image-*"}, QDir::Files).isEmpty())
+            return true;
+    }
+    return false;
 }
 
 } // namespace WorkingFiles

@@ -1,0 +1,58 @@
+#ifndef TEST_PROCESSES_H
+#define TEST_PROCESSES_H
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QList>
+#include <QString>
+
+#include <csignal>
+#include <sys/types.h>
+
+// The running processes of this machine, as /proc lists them.
+namespace TestProcesses {
+
+// Ids of the running processes whose command line holds the text (never this
+// process): the tools that a program started on files of its own folder.
+inline QList<qint64> mentioning(const QString& text)
+{
+    QList<qint64> ids;
+    const QByteArray needle = QFile::encodeName(text);
+    const QStringList entries = QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool isNumber = false;
+        const qint64 id = entry.toLongLong(&isNumber);
+        if (!isNumber || id == QCoreApplication::applicationPid())
+            continue;
+        QFile commandLine("/proc/" + entry + "/cmdline");
+        if (commandLine.open(QIODevice::ReadOnly) && commandLine.readAll().contains(needle))
+            ids << id;
+    }
+    return ids;
+}
+
+// Ends tools that a test's own program left running, so that a failed test
+// does not leave them working for hours.
+inline void killAll(const QList<qint64>& ids)
+{
+    for (qint64 id : ids)
+        ::kill(pid_t(id), SIGKILL);
+}
+
+// Does the process catch this signal with a handler of its own?
+inline bool catches(qint64 id, int signal)
+{
+    QFile status(QString("/proc/%1/status").arg(id));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1;
+    }
+    return false;
+}
+
+} // namespace TestProcesses
+
+#endif // TEST_PROCESSES_H

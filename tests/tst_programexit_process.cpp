@@ -1,0 +1,201 @@
+#include "fakeprompts.h"
+#include "handscoordmap.h"
+#include "media.h"
+#include "processes.h"
+#include "projectsettings.h"
+#include "scribeo.h"
+#include "terminationsignals.h"
+#include "videodialog.h"
+#include "workingfiles.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+#include <csignal>
+
+// How the program ends: on a signal, as a quit does, and at once after a
+// cancelled video import. Each run is a process of its own with a temp folder
+// of its own, so that its working folder can be looked for after it ended.
+// The test binary also plays the program: started with SCB_ROLE set it runs
+// the program's window through one import instead of the tests.
+
+namespace {
+
+// A bound on waits that end at once when all is well, so that a hang fails
+// the test instead of stopping it.
+const int kHangGuardMs = 60000;
+
+// The program's window, as main makes it, through an import that is
+// cancelled once its first frames are there; then the import window and the
+// main window are closed, as a user would. 0 when the program ended after a
+// cancel.
+int runCancelledImport(QApplication& app)
+{
+    initHandsCoordMap();
+    auto* window = new Scribeo();
+    window->show();
+    auto* prompts = new FakePrompts();
+    prompts->fileAnswers << qEnvironmentVariable("SCB_CLIP");
+    static bool cancelled = false;
+    QTimer::singleShot(0, window, [window]() {
+        window->toolbar.videoButton->click();
+        VideoDialog* dialog = window->toolbar.videoDialog;
+        dialog->browseButton.click();
+        dialog->highQualityCheck.setChecked(true);
+        auto* watch = new QTimer(dialog);
+        QObject::connect(watch, &QTimer::timeout, dialog, [dialog, watch]() {
+            QProgressDialog* progress = dialog->progressDialog.get();
+            if (!progress || !progress->isVisible() || !WorkingFiles::framesAppeared())
+                return;
+            watch->stop();
+            cancelled = true;
+            progress->cancel();
+        });
+        watch->start(10);
+        dialog->addButton.click();
+        dialog->close();
+        window->close();
+    });
+    const int result = app.exec();
+    return cancelled ? result : 20;
+}
+
+// The working folders that programs made in a temp folder.
+QStringList workingFolders(const QString& temp)
+{
+    return QDir(temp).entryList({"SCB-*"}, QDir::AllEntries | QDir::Hidden);
+}
+
+} // namespace
+
+class TestProgramExit : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QString dayApart;
+
+    QProcessEnvironment environmentWithTemp(const QString& temp)
+    {
+        QDir().mkpath(temp);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("TMPDIR", temp);
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.remove("SCB_ROLE");
+        return environment;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        // A program started from a shell without job control ignores SIGINT,
+        // and keeps ignoring it: the programs started here must not.
+        for (int number : TerminationSignals::caughtSignals()) {
+            struct sigaction old = {};
+            if (::sigaction(number, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
+                std::signal(number, SIG_DFL);
+        }
+        // Two frames a day apart: over two million frames, hours of work for
+        // ffmpeg.
+        dayApart = dir.filePath("a day apart.mp4");
+        QVERIFY(TestMedia::makeGapClip(dayApart, 24 * 60 * 60));
+    }
+
+    void signalEndsTheProgramAsAQuitDoes_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM: a kill or a shutdown") << int(SIGTERM);
+        QTest::newRow("SIGINT: Ctrl+C in a terminal") << int(SIGINT);
+        QTest::newRow("SIGHUP: a logout") << int(SIGHUP);
+    }
+
+    void signalEndsTheProgramAsAQuitDoes()
+    {
+        QFETCH(int, signal);
+        const QString temp = dir.filePath(QString("signal-%1").arg(signal));
+        QProcess program;
+        program.setProcessEnvironment(environmentWithTemp(temp));
+        program.setStandardOutputFile(temp + ".log");
+        program.setStandardErrorFile(temp + ".log", QIODevice::Append);
+        program.start(QString(SCB_APP_DIR) + "/scribeo", QStringList());
+        QVERIFY(program.waitForStarted(kHangGuardMs));
+        const qint64 id = program.processId();
+        QVERIFY(id > 0);
+        // Ready once it catches the signal (its working folder is made
+        // before); one that never does is sent the signal all the same.
+        const bool catching = QTest::qWaitFor(
+            [&]() {
+                return TestProcesses::catches(id, signal) || program.state() != QProcess::Running;
+            },
+            kHangGuardMs);
+        if (!catching)
+            qWarning() << "The program does not catch signal" << signal;
+        QCOMPARE(program.state(), QProcess::Running);
+        QCOMPARE(workingFolders(temp).size(), 1);
+
+        QCOMPARE(::kill(pid_t(id), signal), 0);
+        const bool ended = program.waitForFinished(kHangGuardMs);
+        if (!ended)
+            program.kill();
+        QVERIFY2(ended, "the program runs on after the signal");
+        QCOMPARE(workingFolders(temp), QStringList());
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+    }
+
+    void quitsAtOnceAfterACancelledImport()
+    {
+        const QString temp = dir.filePath("import");
+        QProcessEnvironment environment = environmentWithTemp(temp);
+        environment.insert("SCB_ROLE", "cancelled-import");
+        environment.insert("SCB_CLIP", dayApart);
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.setStandardOutputFile(temp + ".log");
+        program.setStandardErrorFile(temp + ".log", QIODevice::Append);
+        program.start(QCoreApplication::applicationFilePath(), QStringList());
+        const bool ended = program.waitForFinished(kHangGuardMs);
+        // Tools of the program's that outlived it, working on its folder.
+        const QList<qint64> left = TestProcesses::mentioning(temp);
+        if (!ended) {
+            program.kill();
+            program.waitForFinished(-1);
+        }
+        QVERIFY2(ended, "the program waits for the cancelled import");
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(left, QList<qint64>());
+        QCOMPARE(workingFolders(temp), QStringList());
+    }
+
+    void cleanup()
+    {
+        // Tools a failed run left behind would work on for hours.
+        TestProcesses::killAll(TestProcesses::mentioning(dir.path()));
+        if (QTest::currentTestFailed()) {
+            for (const QString& log : QDir(dir.path()).entryList({"*.log"})) {
+                QFile file(dir.filePath(log));
+                if (file.open(QIODevice::ReadOnly))
+                    qWarning().noquote() << log << ":\n" << file.readAll().right(3000);
+            }
+        }
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    if (qEnvironmentVariable("SCB_ROLE") == "cancelled-import")
+        return runCancelledImport(app);
+    TestProgramExit test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_programexit_process.moc"
