@@ -1,3 +1,4 @@
+#include "canvasrenderer.h"
 #include "fuzzsetup.h"
 #include "imageitem.h"
 #include "pathitem.h"
@@ -10,8 +11,9 @@
 
 // The SVG stroke reader: each input is an item's picture file read into
 // strokes as a loading item reads it, then stroked as the canvas strokes
-// them. Drawing the picture itself is left out: a one-pixel stand-in tells
-// the reader that it loaded.
+// them, with the drawing hand placed at the end of each stroke. Drawing the
+// picture itself is left out: a one-pixel stand-in tells the reader that it
+// loaded.
 
 namespace {
 
@@ -59,8 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QImage canvas(32, 32, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&canvas);
     QPointF at;
-    for (const PathItem* path : qAsConst(item->paths))
+    for (const PathItem* path : qAsConst(item->paths)) {
         at = path->draw(painter, at);
+        CanvasRenderer::drawHandPlace(*item, at, QPoint(-20, 30));
+    }
     painter.end();
     qDeleteAll(item->paths);
     item->paths.clear();
