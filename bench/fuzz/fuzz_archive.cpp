@@ -47,12 +47,7 @@ void writeSeeds(const QString& folder)
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    FuzzSetup::startApplication((*argv)[0]);
-    const QString seeds = FuzzSetup::seedFolder(*argc, *argv);
-    if (!seeds.isEmpty()) {
-        writeSeeds(seeds);
-        std::exit(0);
-    }
+    FuzzSetup::start(*argc, *argv, writeSeeds);
     archivePath = TEMP_WORK_PATH + "input.scb3";
     return 0;
 }

@@ -50,13 +50,10 @@ QByteArray legacyIni(int blocks)
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    FuzzSetup::startApplication((*argv)[0]);
-    const QString seeds = FuzzSetup::seedFolder(*argc, *argv);
-    if (!seeds.isEmpty()) {
+    FuzzSetup::start(*argc, *argv, [](const QString& seeds) {
         FuzzSetup::writeSeed(seeds, "header.ini", legacyIni(0));
         FuzzSetup::writeSeed(seeds, "three-items.ini", legacyIni(3));
-        std::exit(0);
-    }
+    });
     return 0;
 }
 

@@ -66,12 +66,7 @@ void writeSeeds(const QString& folder)
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    FuzzSetup::startApplication((*argv)[0]);
-    const QString seeds = FuzzSetup::seedFolder(*argc, *argv);
-    if (!seeds.isEmpty()) {
-        writeSeeds(seeds);
-        std::exit(0);
-    }
+    FuzzSetup::start(*argc, *argv, writeSeeds);
     // Beside the working folder, which every successful open empties.
     archivePath = QDir::tempPath() + "/scb-fuzz-" + QString::number(QCoreApplication::applicationPid())
                   + ".scb3";

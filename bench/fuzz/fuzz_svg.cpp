@@ -38,12 +38,7 @@ void writeSeeds(const QString& folder)
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    FuzzSetup::startApplication((*argv)[0]);
-    const QString seeds = FuzzSetup::seedFolder(*argc, *argv);
-    if (!seeds.isEmpty()) {
-        writeSeeds(seeds);
-        std::exit(0);
-    }
+    FuzzSetup::start(*argc, *argv, writeSeeds);
     item = new ImageItem();
     item->svgpath = "input.svg";
     item->picture = QPixmap(1, 1);

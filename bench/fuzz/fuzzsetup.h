@@ -39,6 +39,19 @@ inline QString seedFolder(int argc, char** argv)
     return QString();
 }
 
+// The application started; with "-scb_seeds=FOLDER", the driver's seed
+// inputs are written there and the process ends.
+template <typename WriteSeeds>
+void start(int argc, char** argv, WriteSeeds writeSeeds)
+{
+    startApplication(argv[0]);
+    const QString seeds = seedFolder(argc, argv);
+    if (!seeds.isEmpty()) {
+        writeSeeds(seeds);
+        std::exit(0);
+    }
+}
+
 inline void writeSeed(const QString& folder, const QString& name, const QByteArray& bytes)
 {
     QDir().mkpath(folder);
