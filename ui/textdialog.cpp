@@ -272,7 +272,7 @@ void TextDialog::alignWholeText(int alignment)
 
 void TextDialog::OpenColorDialog()
 {
-    const QColor chosen = Prompts::getColor(Qt::white);
+    const QColor chosen = Prompts::getColor(Qt::white, this);
     if (!chosen.isValid())
         return;
     textColor = chosen;
