@@ -299,15 +299,28 @@ void TextDialog::OnCancel()
 
 QString TextDialog::wordWrapText(QString text, QFontMetrics metrics, int width)
 {
+    const auto measure = [&metrics](const QString& piece) {
+        return metrics.horizontalAdvance(piece);
+    };
+    return wordWrapText(std::move(text), measure, width);
+}
+
+QString TextDialog::wordWrapText(QString text, const std::function<int(const QString&)>& measure,
+                                 int width)
+{
     int lastSpace = -1;
     int lineStart = 0;
     for (int i = 0; i < text.size(); ++i) {
         if (text.at(i) == QLatin1Char(' '))
             lastSpace = i;
-        const int lineWidth = metrics.horizontalAdvance(text.mid(lineStart, i - lineStart + 1));
-        if (lineWidth > width && lastSpace >= 0) {
-            // The last space is kept: a word still too wide breaks there again,
-            // which changes nothing, so the word stays whole.
+        // Only a space on the current line can become a break: a line with
+        // none (a word still too wide after its break, say) stays whole
+        // however wide it grows, so it is not measured. Measuring it anew
+        // at every character made a long word take time in the square of
+        // its length.
+        if (lastSpace < lineStart)
+            continue;
+        if (measure(text.mid(lineStart, i - lineStart + 1)) > width) {
             text[lastSpace] = QLatin1Char('\n');
             lineStart = lastSpace + 1;
         }
