@@ -1,4 +1,5 @@
 #include "fakeprompts.h"
+#include "filesizelimit.h"
 #include "pathitem.h"
 #include "projectpane.h"
 #include "projectsettings.h"
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -587,6 +589,66 @@ private slots:
         dialog.okButton.click();
         QCOMPARE(added.count() + updated.count(), 0);
         QCOMPARE(workingSvgs(), before);
+        QVERIFY(!dialog.isVisible());
+    }
+
+    void unwrittenTextAddsNothing_data()
+    {
+        QTest::addColumn<bool>("fullDisk");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("full disk, adding") << true << 2;
+        QTest::newRow("full disk, editing") << true << 1;
+        QTest::newRow("working folder that cannot be written, adding") << false << 2;
+    }
+
+    void unwrittenTextAddsNothing()
+    {
+        QFETCH(bool, fullDisk);
+        QFETCH(int, mode);
+        FakePrompts prompts;
+        TextDialog dialog;
+        dialog.dialogMode = mode;
+        dialog.show();
+        applySettings(dialog, "Hello world, a text of some length", Settings());
+        QList<TextItem*> handed;
+        const auto take = [&handed](TextItem* item) { handed << item; };
+        connect(&dialog, &TextDialog::addTextToProject, take);
+        connect(&dialog, &TextDialog::updateText, take);
+        const QStringList before = workingSvgs();
+        // The folder turned into a file: nothing can be written in it, root
+        // or not.
+        const QString folder = QString(TEMP_WORK_PATH).chopped(1);
+        const QString aside = folder + ".aside";
+        {
+            std::unique_ptr<FileSizeLimit> limit;
+            if (fullDisk) {
+                limit = std::make_unique<FileSizeLimit>(300);
+                QVERIFY(limit->isSet());
+            } else {
+                QVERIFY(QDir().rename(folder, aside));
+                QFile blocker(folder);
+                QVERIFY(blocker.open(QIODevice::WriteOnly));
+            }
+            dialog.okButton.click();
+        }
+        if (!fullDisk) {
+            QVERIFY(QFile::remove(folder));
+            QVERIFY(QDir().rename(aside, folder));
+        }
+        QCOMPARE(handed.size(), 0);
+        QCOMPARE(prompts.count("warning"), 1);
+        QCOMPARE(prompts.asked.last().title, QString("Text"));
+        QVERIFY2(prompts.asked.last().text.startsWith("The text could not be added"),
+                 qPrintable(prompts.asked.last().text));
+        // Nothing half written is left, and the text waits for another try.
+        QCOMPARE(workingSvgs(), before);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.textEdit.toPlainText(), QString("Hello world, a text of some length"));
+
+        // With room again the same window hands the text on.
+        dialog.okButton.click();
+        QCOMPARE(handed.size(), 1);
+        delete handed.first();
         QVERIFY(!dialog.isVisible());
     }
 

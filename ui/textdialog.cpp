@@ -14,6 +14,7 @@
 #include <QRawFont>
 #include <QRegularExpression>
 #include <QSvgGenerator>
+#include <QSvgRenderer>
 #include <QTextCursor>
 #include <QTextLayout>
 #include <QVBoxLayout>
@@ -68,6 +69,14 @@ bool cleanOutlineFile(const QString& path, int width, int height)
         return false;
     const QByteArray data = svg.toUtf8();
     return file.write(data) == data.size();
+}
+
+// The generator reports no failed write: a file cut short on a full disk
+// still "succeeds". What was written must read back as the picture meant.
+bool readsBack(const QString& path, const QSize& size)
+{
+    const QSvgRenderer written(path);
+    return written.isValid() && written.defaultSize() == size;
 }
 
 void fillGlyphRuns(QPainter& painter, const QList<QGlyphRun>& runs, QPointF origin,
@@ -407,7 +416,7 @@ bool TextDialog::writeOutlineSvg(const QString& path, const QStringList& lines, 
     }
     if (!painter.end())
         return false;
-    return cleanOutlineFile(path, maxWidth, height);
+    return cleanOutlineFile(path, maxWidth, height) && readsBack(path, QSize(maxWidth, height));
 }
 
 TextItem* TextDialog::makeItem(const QString& text)
@@ -420,8 +429,16 @@ TextItem* TextDialog::makeItem(const QString& text)
         layoutLines(text, QFontMetrics(font), ProjectSettings::nCanvasWidth);
     const QString outlineName = Utils::getSecondsName("element-", ".svg");
     const QString outlinePath = TEMP_WORK_PATH + outlineName;
-    if (!writeOutlineSvg(outlinePath, lines, font, textColor, alignment))
-        qWarning() << "Cannot write the text outlines to" << outlinePath;
+    if (!writeOutlineSvg(outlinePath, lines, font, textColor, alignment)) {
+        // An item without its outlines would be invisible and still take its
+        // time in the film.
+        QFile::remove(outlinePath);
+        Prompts::warning(this, tr("Text"),
+                         tr("The text could not be added: its outlines could not be written "
+                            "to %1.")
+                             .arg(outlinePath));
+        return nullptr;
+    }
 
     auto* item = new TextItem();
     qDebug() << "Text colour:" << textColor.name();
@@ -449,6 +466,9 @@ void TextDialog::OnAddText()
         return;
     }
     TextItem* item = makeItem(text);
+    // The window stays open, with the text, for another try.
+    if (!item)
+        return;
     if (dialogMode == 1)
         emit updateText(item);
     else

@@ -104,6 +104,7 @@ private:
     void colourWholeText(const QColor& color);
     void alignWholeText(int alignment);
     void selectFontFamily(const QString& family);
+    // Null, after telling the user, when the outline file could not be written.
     TextItem* makeItem(const QString& text);
 };
 
