@@ -141,9 +141,9 @@ QPixmap ImageLoader::readBounded(const QString& path, const QSize& declared)
     // it whole.
     if (qMax(declared.width(), declared.height()) > BaseItem::kMaxPictureSide
         && QImageReader(path).format() == "png") {
+        const int side = BaseItem::kMaxPictureSide;
         const QSize bounded =
-            declared.scaled(BaseItem::kMaxPictureSide, BaseItem::kMaxPictureSide, Qt::KeepAspectRatio)
-                .expandedTo(QSize(1, 1));
+            declared.scaled(side, side, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
         return QPixmap::fromImage(PngRowReader::readScaled(path, bounded));
     }
     return BaseItem::boundedPicture(path);
