@@ -81,6 +81,8 @@ public:
     // The longest side of a rendered picture; a larger item is rendered at
     // this size and drawn scaled to its full size.
     static constexpr int kMaxPictureSide = 4096;
+    // The file's picture at its own size, or scaled down to the bound.
+    static QPixmap boundedPicture(const QString& path);
 
     float scale = 1.0f;
     QVector<QPoint> corners = QVector<QPoint>(4);
@@ -141,8 +143,6 @@ private:
     void renderPicture(QSvgRenderer* vector);
     QPixmap renderMedia(QSvgRenderer* vector) const;
     void drawMedia(QPainter& painter, const QRectF& target, QSvgRenderer* vector) const;
-    // The file's picture at its own size, or scaled down to the bound.
-    static QPixmap boundedPicture(const QString& path);
     // The media's own size, read without drawing it (a file may declare tens
     // of thousands of pixels), then the picture rendered from it; 0 x 0 and
     // no picture for a file that is no picture.

@@ -124,7 +124,7 @@ void ProjectSettings::setPendingColor(const QString& name)
 
 void ProjectSettings::OnOpenColorDialog()
 {
-    const QColor chosen = Prompts::getColor(Qt::white);
+    const QColor chosen = Prompts::getColor(Qt::white, this);
     if (!chosen.isValid())
         return;
     setPendingColor(chosen.name());

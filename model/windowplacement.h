@@ -24,8 +24,13 @@ public:
     static void centreOnDesktop(QWidget* window);
 
     // What every tool window does once when it is built: the program's icon,
-    // the given fixed size, centred on the desktop, application-modal.
+    // the given fixed size, centred on the desktop, application-modal, and
+    // owned at every show by the window it is opened from (ownerFor).
     static void setUpToolWindow(QWidget* window, const QSize& size);
+
+    // The window a parentless tool window belongs to when it is shown: the
+    // active window, else the visible main window; null when there is none.
+    static QWidget* ownerFor(const QWidget* window);
 };
 
 #endif // WINDOWPLACEMENT_H

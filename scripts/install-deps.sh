@@ -8,7 +8,7 @@ PACKAGES=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg
-  libzipios++-dev libminizip-dev libsvgpp-dev libboost-dev
+  libzipios++-dev libminizip-dev libsvgpp-dev libboost-dev libpng-dev
   sox libsox-fmt-mp3 unzip xvfb xauth x11-apps x11-utils matchbox-window-manager
   pulseaudio pulseaudio-utils fonts-dejavu-core openclipart-svg xdotool
   cmake g++ pkg-config make

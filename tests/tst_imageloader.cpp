@@ -5,6 +5,7 @@
 #include "imageloader.h"
 #include "pathitem.h"
 #include "pictures.h"
+#include "pngrowreader.h"
 #include "projectsettings.h"
 #include "testfiles.h"
 #include "utils.h"
@@ -20,10 +21,13 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTextStream>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
+#include <sys/resource.h>
+#include <zlib.h>
 
 // The window as the image library shows it (after a reset), its file chooser
 // answered by the test.
@@ -41,6 +45,103 @@ struct Session
         w.findChild<QPushButton*>("browseButton")->click();
     }
 };
+
+namespace {
+
+// Set in the environment of a run of this program that only chooses the
+// named picture in a picture import window and adds it, then prints its
+// own peak memory and what it made.
+const char* const kChildPicture = "SCB_CHILD_PICTURE";
+
+// A grey PNG, white above the middle and dark below, written row by row:
+// its few hundred kilobytes declare a picture of side x side pixels.
+bool writeHugePng(const QString& path, quint32 side)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const auto chunk = [&file](const QByteArray& type, const QByteArray& data) {
+        QByteArray head;
+        QDataStream(&head, QIODevice::WriteOnly) << quint32(data.size());
+        QByteArray tail;
+        const QByteArray typed = type + data;
+        QDataStream(&tail, QIODevice::WriteOnly)
+            << quint32(crc32(0, reinterpret_cast<const Bytef*>(typed.constData()),
+                             uInt(typed.size())));
+        file.write(head + typed + tail);
+    };
+    QByteArray header;
+    QDataStream(&header, QIODevice::WriteOnly) << side << side << quint8(8) << quint8(0)
+                                               << quint8(0) << quint8(0) << quint8(0);
+
+    z_stream z{};
+    if (deflateInit(&z, Z_BEST_COMPRESSION) != Z_OK)
+        return false;
+    QByteArray compressed;
+    QByteArray out(1 << 16, Qt::Uninitialized);
+    const auto pump = [&](const QByteArray& in, int flush) {
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
+        z.avail_in = uInt(in.size());
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(out.data());
+            z.avail_out = uInt(out.size());
+            deflate(&z, flush);
+            compressed.append(out.constData(), out.size() - int(z.avail_out));
+        } while (z.avail_out == 0);
+    };
+    // Each row: filter type 0, then one byte a pixel.
+    const QByteArray white = QByteArray(1, '\0') + QByteArray(int(side), char(255));
+    const QByteArray dark = QByteArray(1, '\0') + QByteArray(int(side), char(40));
+    for (quint32 y = 0; y < side; ++y)
+        pump(y < side / 2 ? white : dark, Z_NO_FLUSH);
+    pump(QByteArray(), Z_FINISH);
+    deflateEnd(&z);
+
+    file.write("\x89PNG\r\n\x1a\n", 8);
+    chunk("IHDR", header);
+    chunk("IDAT", compressed);
+    chunk("IEND", QByteArray());
+    return file.error() == QFile::NoError;
+}
+
+// The child's side: Browse answered with the picture, then Add. Prints
+// "peak <MB>", "item <w>x<h>" and, for each working copy of a bitmap,
+// "copy <w>x<h> <grey at a quarter of its height> <grey at three quarters>".
+int chooseAndAddInChild(const QString& picture)
+{
+    qRegisterMetaType<ImageItem*>();
+    FakePrompts prompts;
+    prompts.fileAnswers << picture;
+    ImageLoader loader;
+    loader.reset();
+    std::unique_ptr<ImageItem> item;
+    QObject::connect(&loader, &ImageLoader::addImageToProject,
+                     [&item](ImageItem* made) { item.reset(made); });
+    loader.findChild<QPushButton*>("browseButton")->click();
+    loader.findChild<QPushButton*>("addButton")->click();
+
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    QTextStream out(stdout);
+    out << "peak " << usage.ru_maxrss / 1024 << "\n";
+    out << "item "
+        << (item ? QString("%1x%2").arg(item->naturalWidth).arg(item->naturalHeight) : "none")
+        << "\n";
+    for (const QString& name : QDir(TEMP_WORK_PATH).entryList({"*.png"}, QDir::Files)) {
+        const QImage copy(TEMP_WORK_PATH + name);
+        if (copy.isNull())
+            continue;
+        out << QString("copy %1x%2 %3 %4\n")
+                   .arg(copy.width())
+                   .arg(copy.height())
+                   .arg(qGray(copy.pixel(copy.width() / 2, copy.height() / 4)))
+                   .arg(qGray(copy.pixel(copy.width() / 2, copy.height() * 3 / 4)));
+    }
+    return 0;
+}
+
+} // namespace
+
 
 // The "Load Image From PC" window, driven through its buttons.
 class TestImageLoader : public QObject
@@ -126,6 +227,93 @@ private slots:
     }
 
     void init() { ProjectSettings::resetCanvasDefaults(); }
+
+    void hugePictureIsReadWithinBoundedMemory_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("copy");
+        // Read whole, the first took 1.6 GB and the second 2.0 GB.
+        QTest::newRow("an SVG of 126 bytes declaring 20000 x 20000")
+            << "declared.svg" << "20000x20000" << QString();
+        // Square: as wide as the canvas, the same picture.
+        QTest::newRow("a grey PNG of 20000 x 20000")
+            << "huge.png" << "640x640" << "copy 640x640 255 40";
+    }
+
+    void hugePictureIsReadWithinBoundedMemory()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, item);
+        QFETCH(QString, copy);
+        const QString path = scratch.filePath(name);
+        if (name.endsWith(".svg")) {
+            QVERIFY(!TestFiles::writeBytes(path, "<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                                           "width=\"20000\" height=\"20000\"><rect "
+                                           "width=\"20000\" height=\"20000\" fill=\"#2040a0\"/></svg>")
+                          .isEmpty());
+        } else {
+            QVERIFY(writeHugePng(path, 20000));
+        }
+        QCOMPARE(QImageReader(path).size(), QSize(20000, 20000));
+
+        // The peak is measured in a process of its own, which does nothing else.
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(kChildPicture, path);
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), QStringList());
+        QVERIFY(child.waitForFinished(120000));
+        QCOMPARE(child.exitCode(), 0);
+        const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split('\n');
+        const int peakMb = lines.value(0).section(' ', 1).toInt();
+        QVERIFY2(lines.value(0).startsWith("peak ") && peakMb > 0, qPrintable(lines.join('|')));
+        QVERIFY2(peakMb < 300, qPrintable(QString("peak %1 MB").arg(peakMb)));
+        qInfo("%s: peak %d MB", qPrintable(name), peakMb);
+        QCOMPARE(lines.value(1), "item " + item);
+        if (!copy.isEmpty())
+            QVERIFY2(lines.contains(copy), qPrintable(lines.join('|')));
+    }
+
+    void pngRowsReadIntoASmallerPicture_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::newRow("grey") << int(QImage::Format_Grayscale8);
+        QTest::newRow("palette") << int(QImage::Format_Indexed8);
+        QTest::newRow("colour") << int(QImage::Format_RGB888);
+        QTest::newRow("colour with alpha") << int(QImage::Format_ARGB32);
+        QTest::newRow("16-bit colour") << int(QImage::Format_RGBA64);
+    }
+
+    void pngRowsReadIntoASmallerPicture()
+    {
+        QFETCH(int, format);
+        // Blocks of 10 x 10 pixels in four colours (grey ones for grey).
+        QImage blocks(40, 30, QImage::Format_ARGB32);
+        const QList<QRgb> colours{qRgb(250, 250, 250), qRgb(30, 30, 30), qRgb(200, 40, 40),
+                                  qRgba(40, 90, 200, 255)};
+        for (int y = 0; y < blocks.height(); ++y)
+            for (int x = 0; x < blocks.width(); ++x)
+                blocks.setPixel(x, y, colours.at((x / 10 + y / 10) % 4));
+        const QImage original = blocks.convertToFormat(QImage::Format(format));
+        const QString path = scratch.filePath(QString("blocks%1.png").arg(format));
+        QVERIFY(original.save(path, "PNG"));
+        const QImage expected = QImage(path).convertToFormat(QImage::Format_ARGB32);
+
+        // At its own size every pixel is the file's.
+        QCOMPARE(PngRowReader::readScaled(path, QSize(40, 30)).convertToFormat(QImage::Format_ARGB32),
+                 expected);
+        // A tenth of the size: one pixel for each block.
+        const QImage small =
+            PngRowReader::readScaled(path, QSize(4, 3)).convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(small.size(), QSize(4, 3));
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 4; ++x)
+                QCOMPARE(small.pixel(x, y), expected.pixel(x * 10 + 5, y * 10 + 5));
+        QVERIFY(PngRowReader::readScaled(path, QSize()).isNull());
+        QVERIFY(PngRowReader::readScaled(scratch.filePath("none.png"), QSize(4, 3)).isNull());
+    }
 
     void window()
     {
@@ -467,5 +655,14 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestImageLoader)
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    if (qEnvironmentVariableIsSet(kChildPicture))
+        return chooseAndAddInChild(qEnvironmentVariable(kChildPicture));
+    TestImageLoader test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_imageloader.moc"

@@ -7,6 +7,7 @@
 #include "projectsettings.h"
 #include "scribeo.h"
 #include "slide.h"
+#include "x11.h"
 
 #include <QApplication>
 #include <QDir>
@@ -16,73 +17,8 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include <csignal>
-#include <cstdlib>
-#include <spawn.h>
-#include <string>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <vector>
-
-extern char** environ;
 
 namespace {
-
-// An X server with a window manager of this test's own, so that no other
-// real-window test shares its screen (and its pointer). Started before the
-// application object, which connects to it.
-class OwnDisplay
-{
-public:
-    OwnDisplay()
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        // Xvfb picks a free display itself and writes its number to the pipe.
-        xvfb = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                      "1280x1024x24", "-nolisten", "tcp"});
-        close(fds[1]);
-        std::string number;
-        char c;
-        while (xvfb > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (number.empty())
-            return;
-        name = ":" + number;
-        setenv("DISPLAY", name.c_str(), 1);
-        wm = spawn({"matchbox-window-manager", "-use_titlebar", "no"});
-    }
-
-    ~OwnDisplay()
-    {
-        for (pid_t pid : {wm, xvfb}) {
-            if (pid > 0) {
-                kill(pid, SIGTERM);
-                waitpid(pid, nullptr, 0);
-            }
-        }
-    }
-
-    bool started() const { return !name.empty() && wm > 0; }
-
-    std::string name;
-
-private:
-    static pid_t spawn(const std::vector<std::string>& args)
-    {
-        std::vector<char*> argv;
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        pid_t pid = 0;
-        return posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
-    }
-
-    pid_t xvfb = -1;
-    pid_t wm = -1;
-};
 
 bool displayStarted = false;
 
@@ -312,7 +248,7 @@ private slots:
 
 int main(int argc, char* argv[])
 {
-    OwnDisplay display;
+    X11::OwnDisplay display;
     displayStarted = display.started();
     if (displayStarted)
         qputenv("QT_QPA_PLATFORM", "xcb");

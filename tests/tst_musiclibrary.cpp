@@ -360,6 +360,8 @@ private slots:
         QTest::newRow("a cancelled choice keeps the library track") << QStringList{""} << "long tone.mp3";
         QTest::newRow("a cancelled choice keeps the file chosen before")
             << QStringList{"browsed.mp3", ""} << "browsed.mp3";
+        QTest::newRow("a second choice replaces the first")
+            << QStringList{"mono22k.wav", "browsed.mp3"} << "browsed.mp3";
     }
 
     void browse()
@@ -367,14 +369,17 @@ private slots:
         QFETCH(QStringList, answers);
         QFETCH(QString, source);
         selectTrack("long tone.mp3");
-        const QString boxText = window->trackBox.currentText();
+        const int tracks = window->trackBox.count();
         for (const QString& answer : answers) {
             prompts->fileAnswers << (answer.isEmpty() ? QString() : mediaFile(answer));
             window->browseButton.pressed();
         }
         const bool browsed = source == "browsed.mp3";
         QCOMPARE(window->currentFile, browsed ? mediaFile(source) : libraryTrack(source));
-        QCOMPARE(window->trackBox.currentText(), boxText);
+        // The box shows the file that Add takes; a browsed file is one more
+        // entry, whatever the number of choices.
+        QCOMPARE(window->trackBox.currentText(), source);
+        QCOMPARE(window->trackBox.count(), tracks + (browsed ? 1 : 0));
 
         const FakePrompts::Asked asked = prompts->asked.first();
         QCOMPARE(asked.kind, QString("file"));
@@ -388,6 +393,13 @@ private slots:
             const QString name = pressAdd().value(0).toString();
             QVERIFY(!name.isEmpty());
             QVERIFY(qAbs(TestMedia::probeDuration(TEMP_WORK_PATH + name) - 2.5) < 0.1);
+        } else {
+            // A library track chosen afterwards is the source again, and the
+            // browsed file can be chosen back from the box.
+            selectTrack("long tone.mp3");
+            QCOMPARE(window->currentFile, libraryTrack("long tone.mp3"));
+            window->trackBox.setCurrentIndex(window->trackBox.findText(source));
+            QCOMPARE(window->currentFile, mediaFile(source));
         }
     }
 
@@ -408,6 +420,8 @@ private slots:
         QVERIFY(pressAdd().isEmpty());
         QCOMPARE(prompts->count("warning"), 1);
         QVERIFY(prompts->asked.last().text.contains(mediaFile(source)));
+        // The file the warning names is the one the window shows.
+        QCOMPARE(window->trackBox.currentText(), source);
         QVERIFY(window->isVisible()); // the user may choose again
         QCOMPARE(QFileInfo(TEMP_WORK_PATH + window->outputName).size(), 0);
     }

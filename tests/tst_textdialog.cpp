@@ -1,4 +1,5 @@
 #include "fakeprompts.h"
+#include "filesizelimit.h"
 #include "pathitem.h"
 #include "projectpane.h"
 #include "projectsettings.h"
@@ -14,6 +15,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSvgRenderer>
@@ -21,6 +23,8 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -204,6 +208,38 @@ QFont pixelFont(const QString& family, int pixels, bool bold = false)
     return font;
 }
 
+// Word wrapping as it was first written: the whole line measured again at
+// every character. Kept as the reference for the breaks.
+QString referenceWordWrap(QString text, const std::function<int(const QString&)>& measure,
+                          int width)
+{
+    int lastSpace = -1;
+    int lineStart = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char(' '))
+            lastSpace = i;
+        if (measure(text.mid(lineStart, i - lineStart + 1)) > width && lastSpace >= 0) {
+            text[lastSpace] = QLatin1Char('\n');
+            lineStart = lastSpace + 1;
+        }
+    }
+    return text;
+}
+
+// Words of one to maxWord letters, with single, double and leading spaces.
+QString generatedText(QRandomGenerator& random, int length, int maxWord)
+{
+    QString text;
+    while (text.size() < length) {
+        const int spaces = random.bounded(10) == 0 ? 2 : 1;
+        text += QString(spaces, ' ');
+        const int letters = 1 + random.bounded(maxWord);
+        for (int k = 0; k < letters; ++k)
+            text += QChar('a' + random.bounded(26));
+    }
+    return text.left(length);
+}
+
 QStringList workingSvgs()
 {
     return QDir(TEMP_WORK_PATH).entryList({"*.svg"}, QDir::Files);
@@ -316,6 +352,52 @@ private slots:
         const QString wrapped = TextDialog::wordWrapText(text, metrics, widthInChars * advance);
         QCOMPARE(wrapped.size(), text.size());
         QCOMPARE(QString(wrapped).replace('\n', ' '), QString(text).replace('\n', ' '));
+    }
+
+    void wrappingMeasuresInProportionToTheText_data()
+    {
+        QTest::addColumn<QString>("text");
+        const QString letters(8000, 'x');
+        QRandomGenerator random(7);
+        QTest::newRow("8,000 characters without a space") << letters;
+        QTest::newRow("a word, then 8,000 characters without a space") << "ab " + letters;
+        QTest::newRow("8,000 characters of words") << generatedText(random, 8000, 8);
+    }
+
+    void wrappingMeasuresInProportionToTheText()
+    {
+        QFETCH(QString, text);
+        // Ten pixels a character, and how much text was measured.
+        qint64 measured = 0;
+        const auto measure = [&measured](const QString& piece) {
+            measured += piece.size();
+            return int(piece.size()) * 10;
+        };
+        const int widthInChars = 40;
+        const QString wrapped = TextDialog::wordWrapText(text, measure, widthInChars * 10);
+        // No line longer than the width and a word is measured whole.
+        QVERIFY2(measured <= qint64(text.size()) * (widthInChars + 2),
+                 qPrintable(QString("%1 characters measured for %2").arg(measured).arg(text.size())));
+        QCOMPARE(wrapped, referenceWordWrap(text, measure, widthInChars * 10));
+    }
+
+    void wrappingBreaksWhereItAlwaysDid()
+    {
+        // A proportional font: every width differs.
+        const QFontMetrics metrics(pixelFont("DejaVu Sans", 20));
+        const auto measure = [&metrics](const QString& piece) {
+            return metrics.horizontalAdvance(piece);
+        };
+        QRandomGenerator random(2024);
+        for (int n = 0; n < 600; ++n) {
+            const int length = 1 + random.bounded(240);
+            // Some words longer than the width, some lines far narrower.
+            const QString text = generatedText(random, length, 1 + random.bounded(30));
+            const int width = 20 + random.bounded(400);
+            const QString wrapped = TextDialog::wordWrapText(text, metrics, width);
+            QVERIFY2(wrapped == referenceWordWrap(text, measure, width),
+                     qPrintable(QString("width %1: \"%2\"").arg(width).arg(text)));
+        }
     }
 
     void lineOffsets_data()
@@ -507,6 +589,66 @@ private slots:
         dialog.okButton.click();
         QCOMPARE(added.count() + updated.count(), 0);
         QCOMPARE(workingSvgs(), before);
+        QVERIFY(!dialog.isVisible());
+    }
+
+    void unwrittenTextAddsNothing_data()
+    {
+        QTest::addColumn<bool>("fullDisk");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("full disk, adding") << true << 2;
+        QTest::newRow("full disk, editing") << true << 1;
+        QTest::newRow("working folder that cannot be written, adding") << false << 2;
+    }
+
+    void unwrittenTextAddsNothing()
+    {
+        QFETCH(bool, fullDisk);
+        QFETCH(int, mode);
+        FakePrompts prompts;
+        TextDialog dialog;
+        dialog.dialogMode = mode;
+        dialog.show();
+        applySettings(dialog, "Hello world, a text of some length", Settings());
+        QList<TextItem*> handed;
+        const auto take = [&handed](TextItem* item) { handed << item; };
+        connect(&dialog, &TextDialog::addTextToProject, take);
+        connect(&dialog, &TextDialog::updateText, take);
+        const QStringList before = workingSvgs();
+        // The folder turned into a file: nothing can be written in it, root
+        // or not.
+        const QString folder = QString(TEMP_WORK_PATH).chopped(1);
+        const QString aside = folder + ".aside";
+        {
+            std::unique_ptr<FileSizeLimit> limit;
+            if (fullDisk) {
+                limit = std::make_unique<FileSizeLimit>(300);
+                QVERIFY(limit->isSet());
+            } else {
+                QVERIFY(QDir().rename(folder, aside));
+                QFile blocker(folder);
+                QVERIFY(blocker.open(QIODevice::WriteOnly));
+            }
+            dialog.okButton.click();
+        }
+        if (!fullDisk) {
+            QVERIFY(QFile::remove(folder));
+            QVERIFY(QDir().rename(aside, folder));
+        }
+        QCOMPARE(handed.size(), 0);
+        QCOMPARE(prompts.count("warning"), 1);
+        QCOMPARE(prompts.asked.last().title, QString("Text"));
+        QVERIFY2(prompts.asked.last().text.startsWith("The text could not be added"),
+                 qPrintable(prompts.asked.last().text));
+        // Nothing half written is left, and the text waits for another try.
+        QCOMPARE(workingSvgs(), before);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.textEdit.toPlainText(), QString("Hello world, a text of some length"));
+
+        // With room again the same window hands the text on.
+        dialog.okButton.click();
+        QCOMPARE(handed.size(), 1);
+        delete handed.first();
         QVERIFY(!dialog.isVisible());
     }
 

@@ -92,6 +92,8 @@ class TestVODialog : public QObject
         prompts->fileAnswers << mediaFile(name);
         window->browseButton.pressed();
         QCOMPARE(window->sourceFile, mediaFile(name));
+        // The window shows the file that Add takes.
+        QCOMPARE(window->sourceLabel.text(), name);
     }
 
     // Presses Record and waits until the recorder says that it records.
@@ -188,6 +190,7 @@ private slots:
         QVERIFY(!window->previewBox.isChecked());
         QVERIFY(window->durationLabel.text().isEmpty());
         QVERIFY(window->sourceFile.isEmpty());
+        QVERIFY(window->sourceLabel.text().isEmpty());
         QVERIFY(prompts->asked.isEmpty());
 
         // The inputs in the recorder's order, the first one current.
@@ -202,7 +205,8 @@ private slots:
         // Full level: the recorder's own default records silence.
         QCOMPARE(window->recorder->volume(), 1.0);
 
-        const QStringList labels{"Recording Device:", "Track Duration: ", "Volume:", "Options:"};
+        const QStringList labels{"Recording Device:", "Track: ", "Track Duration: ", "Volume:",
+                                 "Options:"};
         for (int row = 0; row < labels.size(); ++row) {
             auto* label = qobject_cast<QLabel*>(
                 window->formLayout.itemAt(row, QFormLayout::LabelRole)->widget());
@@ -324,9 +328,11 @@ private slots:
         QVERIFY(prompts->asked.isEmpty());
         // Browse cancelled: the recording stays the source.
         const QString recorded = window->sourceFile;
+        QCOMPARE(window->sourceLabel.text(), name);
         prompts->fileAnswers << QString();
         window->browseButton.pressed();
         QCOMPARE(window->sourceFile, recorded);
+        QCOMPARE(window->sourceLabel.text(), name);
 
         // Play plays that file; Add converts it into a new working file.
         startListening();
@@ -585,6 +591,7 @@ private slots:
         QVERIFY(pressAdd().isEmpty());
         QCOMPARE(prompts->count("warning"), 1);
         QVERIFY(prompts->asked.last().text.contains(mediaFile("not sound.mp3")));
+        QCOMPARE(window->sourceLabel.text(), QString("not sound.mp3"));
         QVERIFY(window->isVisible());
     }
 
@@ -615,6 +622,7 @@ private slots:
         QCOMPARE(asked.text, QString("Are you sure you want to remove voiceover?"));
         QCOMPARE(added.isEmpty() ? QList<QVariant>() : added.first(), told);
         QCOMPARE(window->sourceFile.isEmpty(), !told.isEmpty());
+        QCOMPARE(window->sourceLabel.text().isEmpty(), !told.isEmpty());
         QCOMPARE(window->isVisible(), told.isEmpty());
     }
 

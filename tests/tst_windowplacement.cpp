@@ -1,6 +1,9 @@
 #include "windowplacement.h"
 
+#include <QApplication>
+#include <QMainWindow>
 #include <QScreen>
+#include <QWindow>
 #include <QWidget>
 #include <QtTest>
 
@@ -48,6 +51,34 @@ private slots:
         QCOMPARE(w.pos(), WindowPlacement::centredTopLeft(desktop, QSize(301, 157)));
         w.show();
         QCOMPARE(w.pos(), WindowPlacement::centredTopLeft(desktop, QSize(301, 157)));
+    }
+
+    void toolWindowIsOwnedByTheWindowItIsOpenedFrom()
+    {
+        QMainWindow main;
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        QWidget tool;
+        tool.setWindowFlags(Qt::Dialog);
+        WindowPlacement::setUpToolWindow(&tool, QSize(300, 200));
+        tool.show();
+        QVERIFY(tool.windowHandle());
+        QCOMPARE(tool.windowHandle()->transientParent(), main.windowHandle());
+
+        // One opened from the tool window belongs to the tool window.
+        QApplication::setActiveWindow(&tool);
+        QWidget inner;
+        inner.setWindowFlags(Qt::Dialog);
+        WindowPlacement::setUpToolWindow(&inner, QSize(200, 100));
+        inner.show();
+        QCOMPARE(inner.windowHandle()->transientParent(), tool.windowHandle());
+
+        // Never a loop: the tool window, shown again from the inner one, does
+        // not become its owner's child.
+        tool.hide();
+        QApplication::setActiveWindow(&inner);
+        tool.show();
+        QVERIFY(tool.windowHandle()->transientParent() != inner.windowHandle());
     }
 };
 

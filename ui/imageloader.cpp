@@ -1,7 +1,9 @@
 #include "imageloader.h"
 
+#include "baseitem.h"
 #include "cannyedgesvgwriter.h"
 #include "imageitem.h"
+#include "pngrowreader.h"
 #include "projectsettings.h"
 #include "prompts.h"
 #include "utils.h"
@@ -12,6 +14,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QImageReader>
 #include <QStandardPaths>
 #include <QVBoxLayout>
 #include <QtConcurrent>
@@ -119,11 +122,31 @@ void ImageLoader::OnBrowse()
         return;
     }
     tempFile = Utils::getTempFile(workingSuffix(chosen));
-    const QPixmap picture(chosen);
+    // Read no larger than items are drawn: a file of a few hundred bytes may
+    // declare a picture of gigabytes. The canvas size follows the size the
+    // file declares, as if it had been read whole.
+    const QSize declared = QImageReader(chosen).size();
+    const QPixmap picture = readBounded(chosen, declared);
     previewLabel.setPixmap(picture);
-    const bool usable = isSvgName(chosen) ? takeSvg(chosen) : takeBitmap(picture);
+    const bool usable = isSvgName(chosen)
+                            ? takeSvg(chosen)
+                            : takeBitmap(picture, declared.isValid() ? declared : picture.size());
     pathEdit.setText(chosen);
     addButton.setEnabled(usable);
+}
+
+QPixmap ImageLoader::readBounded(const QString& path, const QSize& declared)
+{
+    // Qt's reader scales a PNG of grey or palette pixels only after reading
+    // it whole.
+    if (qMax(declared.width(), declared.height()) > BaseItem::kMaxPictureSide
+        && QImageReader(path).format() == "png") {
+        const int side = BaseItem::kMaxPictureSide;
+        const QSize bounded =
+            declared.scaled(side, side, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+        return QPixmap::fromImage(PngRowReader::readScaled(path, bounded));
+    }
+    return BaseItem::boundedPicture(path);
 }
 
 bool ImageLoader::takeSvg(const QString& chosen)
@@ -131,10 +154,10 @@ bool ImageLoader::takeSvg(const QString& chosen)
     return QFile::copy(chosen, tempFile);
 }
 
-bool ImageLoader::takeBitmap(const QPixmap& picture)
+bool ImageLoader::takeBitmap(const QPixmap& picture, const QSize& fullSize)
 {
     const QSize size = scaledSize(
-        picture.size(), QSize(ProjectSettings::nCanvasWidth, ProjectSettings::nCanvasHeight));
+        fullSize, QSize(ProjectSettings::nCanvasWidth, ProjectSettings::nCanvasHeight));
     const QPixmap scaled =
         size.isEmpty() ? QPixmap()
                        : picture.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);

@@ -56,8 +56,12 @@ protected slots:
 
 private:
     void buildWindow();
+    // The chosen file's picture, no side longer than items are drawn at.
+    static QPixmap readBounded(const QString& path, const QSize& declared);
     bool takeSvg(const QString& chosen);
-    bool takeBitmap(const QPixmap& picture);
+    // The picture as read (perhaps smaller than the file's fullSize) scaled
+    // to the canvas as the full picture would be, into the working copy.
+    bool takeBitmap(const QPixmap& picture, const QSize& fullSize);
     // The working copy as its sketch embeds it, made ahead when possible.
     CannyEdgeSVGWriter::Picture embeddedWorkingCopy() const;
 

@@ -47,6 +47,7 @@ QString MusicLibrary::libraryFolder()
 
 void MusicLibrary::refresh()
 {
+    browsedIndex = -1;
     trackBox.clear();
     trackPaths.clear();
     scanFolder(libraryFolder());
@@ -100,7 +101,26 @@ void MusicLibrary::OnBrowse()
     const QString path = chooseTrack();
     // A cancelled choice keeps the track chosen before.
     if (!path.isEmpty())
-        currentFile = path;
+        showBrowsedTrack(path);
+}
+
+void MusicLibrary::showBrowsedTrack(const QString& path)
+{
+    // The box shows what Add takes: the browsed file stands last in it, in
+    // the place of one browsed before.
+    if (browsedIndex < 0 || browsedIndex >= trackBox.count()) {
+        browsedIndex = trackBox.count();
+        trackPaths.insert(browsedIndex, path);
+        trackBox.addItem(QFileInfo(path).fileName());
+    } else {
+        trackPaths.insert(browsedIndex, path);
+        trackBox.setItemText(browsedIndex, QFileInfo(path).fileName());
+    }
+    trackBox.setToolTip(path);
+    // Taken as the current track (which stops the listening) when the box
+    // moves to it, and at once when it stands there already.
+    trackBox.setCurrentIndex(browsedIndex);
+    currentFile = path;
 }
 
 void MusicLibrary::OnAddFile()

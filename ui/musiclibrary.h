@@ -52,6 +52,10 @@ protected slots:
 private:
     void buildWindow();
     void connectSignals();
+    void showBrowsedTrack(const QString& path);
+
+    // The entry of the track box that holds the browsed file; -1 for none.
+    int browsedIndex = -1;
 };
 
 #endif // MUSICLIBRARY_H

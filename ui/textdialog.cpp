@@ -14,6 +14,7 @@
 #include <QRawFont>
 #include <QRegularExpression>
 #include <QSvgGenerator>
+#include <QSvgRenderer>
 #include <QTextCursor>
 #include <QTextLayout>
 #include <QVBoxLayout>
@@ -68,6 +69,14 @@ bool cleanOutlineFile(const QString& path, int width, int height)
         return false;
     const QByteArray data = svg.toUtf8();
     return file.write(data) == data.size();
+}
+
+// The generator reports no failed write: a file cut short on a full disk
+// still "succeeds". What was written must read back as the picture meant.
+bool readsBack(const QString& path, const QSize& size)
+{
+    const QSvgRenderer written(path);
+    return written.isValid() && written.defaultSize() == size;
 }
 
 void fillGlyphRuns(QPainter& painter, const QList<QGlyphRun>& runs, QPointF origin,
@@ -272,7 +281,7 @@ void TextDialog::alignWholeText(int alignment)
 
 void TextDialog::OpenColorDialog()
 {
-    const QColor chosen = Prompts::getColor(Qt::white);
+    const QColor chosen = Prompts::getColor(Qt::white, this);
     if (!chosen.isValid())
         return;
     textColor = chosen;
@@ -299,15 +308,28 @@ void TextDialog::OnCancel()
 
 QString TextDialog::wordWrapText(QString text, QFontMetrics metrics, int width)
 {
+    const auto measure = [&metrics](const QString& piece) {
+        return metrics.horizontalAdvance(piece);
+    };
+    return wordWrapText(std::move(text), measure, width);
+}
+
+QString TextDialog::wordWrapText(QString text, const std::function<int(const QString&)>& measure,
+                                 int width)
+{
     int lastSpace = -1;
     int lineStart = 0;
     for (int i = 0; i < text.size(); ++i) {
         if (text.at(i) == QLatin1Char(' '))
             lastSpace = i;
-        const int lineWidth = metrics.horizontalAdvance(text.mid(lineStart, i - lineStart + 1));
-        if (lineWidth > width && lastSpace >= 0) {
-            // The last space is kept: a word still too wide breaks there again,
-            // which changes nothing, so the word stays whole.
+        // Only a space on the current line can become a break: a line with
+        // none (a word still too wide after its break, say) stays whole
+        // however wide it grows, so it is not measured. Measuring it anew
+        // at every character made a long word take time in the square of
+        // its length.
+        if (lastSpace < lineStart)
+            continue;
+        if (measure(text.mid(lineStart, i - lineStart + 1)) > width) {
             text[lastSpace] = QLatin1Char('\n');
             lineStart = lastSpace + 1;
         }
@@ -394,7 +416,7 @@ bool TextDialog::writeOutlineSvg(const QString& path, const QStringList& lines, 
     }
     if (!painter.end())
         return false;
-    return cleanOutlineFile(path, maxWidth, height);
+    return cleanOutlineFile(path, maxWidth, height) && readsBack(path, QSize(maxWidth, height));
 }
 
 TextItem* TextDialog::makeItem(const QString& text)
@@ -407,8 +429,16 @@ TextItem* TextDialog::makeItem(const QString& text)
         layoutLines(text, QFontMetrics(font), ProjectSettings::nCanvasWidth);
     const QString outlineName = Utils::getSecondsName("element-", ".svg");
     const QString outlinePath = TEMP_WORK_PATH + outlineName;
-    if (!writeOutlineSvg(outlinePath, lines, font, textColor, alignment))
-        qWarning() << "Cannot write the text outlines to" << outlinePath;
+    if (!writeOutlineSvg(outlinePath, lines, font, textColor, alignment)) {
+        // An item without its outlines would be invisible and still take its
+        // time in the film.
+        QFile::remove(outlinePath);
+        Prompts::warning(this, tr("Text"),
+                         tr("The text could not be added: its outlines could not be written "
+                            "to %1.")
+                             .arg(outlinePath));
+        return nullptr;
+    }
 
     auto* item = new TextItem();
     qDebug() << "Text colour:" << textColor.name();
@@ -436,6 +466,9 @@ void TextDialog::OnAddText()
         return;
     }
     TextItem* item = makeItem(text);
+    // The window stays open, with the text, for another try.
+    if (!item)
+        return;
     if (dialogMode == 1)
         emit updateText(item);
     else

@@ -17,6 +17,8 @@
 #include <QTextEdit>
 #include <QWidget>
 
+#include <functional>
+
 class QAbstractButton;
 class TextItem;
 
@@ -38,6 +40,9 @@ public:
     // Turns spaces into line breaks so that the pieces fit the width; a word
     // wider than the width stays whole on a line of its own.
     static QString wordWrapText(QString text, QFontMetrics metrics, int width);
+    // The same with the width of a piece of text given by measure.
+    static QString wordWrapText(QString text, const std::function<int(const QString&)>& measure,
+                                int width);
     // The glyph runs of one line in the font, placed as laid out, with the
     // first baseline at y = 0 and the line starting at x = 0.
     static QList<QGlyphRun> getGlyphRuns(QString line, QFont font);
@@ -99,6 +104,7 @@ private:
     void colourWholeText(const QColor& color);
     void alignWholeText(int alignment);
     void selectFontFamily(const QString& family);
+    // Null, after telling the user, when the outline file could not be written.
     TextItem* makeItem(const QString& text);
 };
 

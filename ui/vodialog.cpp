@@ -70,6 +70,7 @@ void VODialog::buildWindow()
     deviceRow.addWidget(&playButton);
 
     formLayout.addRow(tr("Recording Device:"), &deviceRow);
+    formLayout.addRow(tr("Track: "), &sourceLabel);
     formLayout.addRow(tr("Track Duration: "), &durationLabel);
     formLayout.addRow(tr("Volume:"), &volumeSlider);
     formLayout.addRow(tr("Options:"), &previewBox);
@@ -160,7 +161,7 @@ void VODialog::startRecording()
 
     recordingPath = newRecordingLocation();
     recordingTarget = recordingPath + ".wav";
-    sourceFile = recordingTarget;
+    setSource(recordingTarget);
     recorder->setOutputLocation(QUrl::fromLocalFile(recordingPath));
     attachProbe();
     awaitingRecording = true;
@@ -225,7 +226,7 @@ void VODialog::takeRecording()
     }
     addAfterRecording = false;
     if (sourceFile == recordingTarget)
-        sourceFile.clear();
+        setSource(QString());
     Prompts::warning(this, windowTitle(),
                      tr("Nothing was recorded: the recording left no sound in %1.").arg(written));
 }
@@ -257,13 +258,21 @@ void VODialog::OnRecorderError(QMediaRecorder::Error error)
     playButton.setEnabled(true);
     browseButton.setEnabled(true);
     if (sourceFile == recordingTarget)
-        sourceFile.clear();
+        setSource(QString());
     if (previewStarted) {
         previewStarted = false;
         emit togglePreview(false);
     }
     Prompts::warning(this, windowTitle(),
                      tr("The recording failed: %1").arg(reason));
+}
+
+void VODialog::setSource(const QString& path)
+{
+    sourceFile = path;
+    // The window shows the file that Add takes, the one a warning names.
+    sourceLabel.setText(QFileInfo(path).fileName());
+    sourceLabel.setToolTip(path);
 }
 
 void VODialog::OnPlayVO()
@@ -285,7 +294,7 @@ void VODialog::OnBrowseForVO()
     const QString path = chooseTrack();
     // A cancelled choice keeps the recording or file chosen before.
     if (!path.isEmpty())
-        sourceFile = path;
+        setSource(path);
 }
 
 void VODialog::OnAddVO()
@@ -329,7 +338,7 @@ void VODialog::OnVOProcessed()
 void VODialog::OnRemoveVO()
 {
     confirmRemoval(tr("Confirmation"), tr("Are you sure you want to remove voiceover?"), [this]() {
-        sourceFile.clear();
+        setSource(QString());
         emit addVOToProject(QString(), 0);
     });
 }

@@ -38,6 +38,8 @@ public:
     // since it would never record again.
     QPointer<QAudioRecorder> recorder;
     QString sourceFile;
+    // The name of the source file: a recording or a chosen file.
+    QLabel sourceLabel;
     QHBoxLayout deviceRow;
     QComboBox deviceBox;
     QPushButton recordButton;
@@ -68,6 +70,7 @@ protected slots:
 private:
     void buildWindow();
     void connectSignals();
+    void setSource(const QString& path);
     void makeRecorder();
     void replaceFailedRecorder();
     void findInputs();

@@ -10,6 +10,16 @@
 #include <QString>
 #include <QStringList>
 
+#include <csignal>
+#include <cstdlib>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
 // For real-window checks on the X display that the test command starts.
 namespace X11 {
 
@@ -56,6 +66,118 @@ inline QImage captureScreen(const QString& png)
     ffmpeg.waitForFinished(30000);
     return QImage(png).convertToFormat(QImage::Format_RGB32);
 }
+
+// An X server with a window manager of the test's own, so that no other
+// real-window test shares its screen (and its pointer). Made before the
+// application object, which connects to it.
+class OwnDisplay
+{
+public:
+    OwnDisplay()
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        // Xvfb picks a free display itself and writes its number to the pipe.
+        xvfb = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                      "1280x1024x24", "-nolisten", "tcp"});
+        close(fds[1]);
+        std::string number;
+        char c;
+        while (xvfb > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        if (number.empty())
+            return;
+        name = ":" + number;
+        setenv("DISPLAY", name.c_str(), 1);
+        startWindowManager();
+    }
+
+    // Ends the window manager: windows that pass the focus back and forth
+    // through it stop doing so.
+    void stopWindowManager()
+    {
+        if (wm > 0) {
+            kill(wm, SIGTERM);
+            waitpid(wm, nullptr, 0);
+        }
+        wm = -1;
+    }
+
+    void startWindowManager()
+    {
+        wm = spawn({"matchbox-window-manager", "-use_titlebar", "no"});
+        // Qt reads which hints the window manager supports once, when it
+        // connects: a program that comes before the window manager's own
+        // announcement never asks it to activate a window, and does not
+        // behave as it does on a desktop.
+        for (int i = 0; wm > 0 && i < 200 && !managed(); ++i)
+            usleep(50000);
+    }
+
+    ~OwnDisplay()
+    {
+        for (pid_t pid : {wm, xvfb}) {
+            if (pid > 0) {
+                kill(pid, SIGTERM);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    }
+
+    OwnDisplay(const OwnDisplay&) = delete;
+    OwnDisplay& operator=(const OwnDisplay&) = delete;
+
+    bool started() const { return !name.empty() && wm > 0; }
+
+    std::string name;
+
+private:
+    // The window manager has announced itself on the root window.
+    static bool managed()
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return false;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        std::vector<std::string> args{"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"};
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(&a[0]);
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        const bool started =
+            posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        std::string out;
+        char buffer[256];
+        ssize_t n;
+        while (started && (n = read(fds[0], buffer, sizeof buffer)) > 0)
+            out.append(buffer, size_t(n));
+        close(fds[0]);
+        if (started)
+            waitpid(pid, nullptr, 0);
+        return out.find("window id") != std::string::npos;
+    }
+
+    static pid_t spawn(const std::vector<std::string>& args)
+    {
+        std::vector<char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        return posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
+    }
+
+    pid_t xvfb = -1;
+    pid_t wm = -1;
+};
 
 } // namespace X11
 
