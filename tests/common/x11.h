@@ -111,9 +111,14 @@ public:
         // Qt reads which hints the window manager supports once, when it
         // connects: a program that comes before the window manager's own
         // announcement never asks it to activate a window, and does not
-        // behave as it does on a desktop.
-        for (int i = 0; wm > 0 && i < 200 && !managed(); ++i)
+        // behave as it does on a desktop. On a loaded machine the window
+        // manager may also find the new display not yet answering, and end:
+        // it is started again.
+        for (int i = 0; wm > 0 && i < 200 && !managed(); ++i) {
+            if (waitpid(wm, nullptr, WNOHANG) == wm)
+                wm = spawn({"matchbox-window-manager", "-use_titlebar", "no"});
             usleep(50000);
+        }
     }
 
     ~OwnDisplay()
