@@ -3,6 +3,7 @@
 #include "baseitem.h"
 #include "handscoordmap.h"
 #include "pathitem.h"
+#include "pngrowreader.h"
 #include "projectpane.h"
 #include "projectsettings.h"
 #include "slide.h"
@@ -573,9 +574,16 @@ QImage CanvasRenderer::readBackground(const QString& path, QSize canvas)
     const QRect part = QRect(QPoint(0, 0), bounded)
                        & QRect(0, 0, qMax(1, int(std::ceil(shown.width() * fx))),
                                qMax(1, int(std::ceil(shown.height() * fy))));
-    reader.setScaledSize(bounded);
-    reader.setScaledClipRect(part);
-    const QImage picture = reader.read();
+    QImage picture;
+    if (reader.format() == "png") {
+        // Qt's reader scales a PNG of grey or palette pixels only after
+        // reading it whole.
+        picture = PngRowReader::readScaled(path, bounded).copy(part);
+    } else {
+        reader.setScaledSize(bounded);
+        reader.setScaledClipRect(part);
+        picture = reader.read();
+    }
     if (picture.isNull())
         return picture;
     return picture.scaled(shown.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
