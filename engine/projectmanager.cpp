@@ -405,29 +405,26 @@ void ProjectManager::startPreviewTimer()
 
 void ProjectManager::startSoundPlayers(qint64 position)
 {
-    if (!musicFile.isEmpty()) {
-        const qint64 at = trackPosition(musicFile, position, musicRepeat);
-        if (at < 0) {
-            musicPlayer.stopPlayback();
-        } else {
-            musicPlayer.loop = musicRepeat;
-            musicPlayer.audioFile = musicFile;
-            musicPlayer.volume = musicVolume;
-            musicPlayer.startPosition = at;
-            musicPlayer.start(QThread::InheritPriority);
-        }
+    // The voice-over never loops.
+    startTrack(musicPlayer, musicFile, musicVolume, musicRepeat, position);
+    startTrack(voiceOverPlayer, voiceOverFile, voiceOverVolume, false, position);
+}
+
+void ProjectManager::startTrack(SoundPlayerThread& player, const QString& file, int volume,
+                                bool loop, qint64 position)
+{
+    if (file.isEmpty())
+        return;
+    const qint64 at = trackPosition(file, position, loop);
+    if (at < 0) {
+        player.stopPlayback();
+        return;
     }
-    if (!voiceOverFile.isEmpty()) {
-        const qint64 at = trackPosition(voiceOverFile, position, false);
-        if (at < 0) {
-            voiceOverPlayer.stopPlayback();
-        } else {
-            voiceOverPlayer.audioFile = voiceOverFile;
-            voiceOverPlayer.volume = voiceOverVolume;
-            voiceOverPlayer.startPosition = at;
-            voiceOverPlayer.start(QThread::InheritPriority);
-        }
-    }
+    player.loop = loop;
+    player.audioFile = file;
+    player.volume = volume;
+    player.startPosition = at;
+    player.start(QThread::InheritPriority);
 }
 
 qint64 ProjectManager::trackStart(qint64 projectTime, int trackLength, bool loop)

@@ -166,6 +166,8 @@ private:
     void startPlayback(int slideIndex, int startOffset);
     void startPreviewTimer();
     void startSoundPlayers(qint64 position);
+    void startTrack(SoundPlayerThread& player, const QString& file, int volume, bool loop,
+                    qint64 position);
     qint64 trackPosition(const QString& file, qint64 projectTime, bool loop);
     // The track's length in milliseconds, 0 when it cannot be read.
     int trackLength(const QString& file);

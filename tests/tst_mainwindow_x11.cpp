@@ -22,11 +22,7 @@ class TestMainWindowX11 : public QObject
 private slots:
     void initTestCase()
     {
-        if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-            if (qEnvironmentVariableIsSet("SCB_REQUIRE_DISPLAY"))
-                QFAIL("no X display although the test command should have started one");
-            QSKIP("needs an X display; scripts/run-tests.sh starts one");
-        }
+        SCB_NEED_X_DISPLAY();
     }
 
     void showsTheMainWindow()

@@ -4,7 +4,7 @@
 #include "itemproperties.h"
 #include "projectpane.h"
 #include "projectsettings.h"
-#include "qvideoencoder.h"
+#include "keepingencoder.h"
 #include "slide.h"
 #include "utils.h"
 
@@ -106,20 +106,6 @@ bool handAt(const QImage& frame, const QImage& hand, QPoint topLeft, int* compar
         *compared = count;
     return count > 0;
 }
-
-// Records the frames handed over for export.
-class KeepingEncoder : public QVideoEncoder
-{
-public:
-    int encodeImage(const QImage& image) override
-    {
-        frames << image.copy();
-        return 0;
-    }
-    bool close() override { return true; }
-
-    QList<QImage> frames;
-};
 
 } // namespace
 

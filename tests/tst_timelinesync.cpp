@@ -10,7 +10,7 @@
 #include "slidescontainer.h"
 #include "timelineitem.h"
 #include "timelinesync.h"
-#include "qvideoencoder.h"
+#include "keepingencoder.h"
 #include "utils.h"
 #include "videoitem.h"
 
@@ -62,20 +62,6 @@ QImage shot(QWidget& widget)
 {
     return widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
-
-// Keeps the frames handed over for the film.
-class KeepingEncoder : public QVideoEncoder
-{
-public:
-    int encodeImage(const QImage& image) override
-    {
-        frames << image.copy();
-        return 0;
-    }
-    bool close() override { return true; }
-
-    QList<QImage> frames;
-};
 
 QPushButton* button(TimelineSync& window, const QString& text)
 {

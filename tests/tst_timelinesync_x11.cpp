@@ -88,11 +88,7 @@ class TestTimelineSyncX11 : public QObject
 private slots:
     void initTestCase()
     {
-        if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-            if (qEnvironmentVariableIsSet("SCB_REQUIRE_DISPLAY"))
-                QFAIL("no X display although the test command should have started one");
-            QSKIP("needs an X display; scripts/run-tests.sh starts one");
-        }
+        SCB_NEED_X_DISPLAY();
         QVERIFY(scratch.isValid());
     }
 

@@ -4,6 +4,7 @@
 #include "projectfixture.h"
 #include "scribeo.h"
 #include "slide.h"
+#include "x11.h"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -21,11 +22,7 @@ class TestWindowSizeX11 : public QObject
 private slots:
     void initTestCase()
     {
-        if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-            if (qEnvironmentVariableIsSet("SCB_REQUIRE_DISPLAY"))
-                QFAIL("no X display although the test command should have started one");
-            QSKIP("needs an X display; scripts/run-tests.sh starts one");
-        }
+        SCB_NEED_X_DISPLAY();
         QVERIFY(scratch.isValid());
     }
 

@@ -20,6 +20,17 @@
 
 extern char** environ;
 
+// Skips a real-window test where there is no X display, and fails it where the
+// test command should have started one. Used in initTestCase.
+#define SCB_NEED_X_DISPLAY()                                                                 \
+    do {                                                                                     \
+        if (qEnvironmentVariableIsEmpty("DISPLAY")) {                                        \
+            if (qEnvironmentVariableIsSet("SCB_REQUIRE_DISPLAY"))                            \
+                QFAIL("no X display although the test command should have started one");    \
+            QSKIP("needs an X display; scripts/run-tests.sh starts one");                   \
+        }                                                                                    \
+    } while (false)
+
 // For real-window checks on the X display that the test command starts.
 namespace X11 {
 
