@@ -229,8 +229,8 @@ void CanvasRenderer::paintBackdrop(QPainter& painter)
     painter.fillRect(QRect(QPoint(0, 0), pane.size()), Qt::gray);
     const QRect r = pane.canvasRect();
     painter.fillRect(r, QColor(ProjectSettings::bgColor));
-    // At its own size when it fits the canvas; a larger one is read scaled
-    // down to fit it.
+    // At its own size from the canvas's corner; of a larger one only the
+    // part on the canvas is read.
     if (pane.currentSlide && !pane.backgroundFile.isEmpty())
         painter.drawImage(r.topLeft(), backgroundPicture());
 }
