@@ -15,6 +15,7 @@
 #include "utils.h"
 #include "videoitem.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QDomDocument>
@@ -581,15 +582,18 @@ void ProjectManager::waitForMerge()
     dialog.setCancelButton(nullptr);
     dialog.setRange(0, 0);
     dialog.setWindowModality(Qt::ApplicationModal);
-    // An event loop rather than a blocked thread: the windows keep painting,
-    // and closing the dialog does not end the wait.
-    QEventLoop loop;
+    // Wakes the wait below when the merge ends.
     QFutureWatcher<bool> watcher;
-    connect(&watcher, &QFutureWatcher<bool>::finished, &loop, &QEventLoop::quit);
     watcher.setFuture(mergeFuture);
     dialog.show();
-    if (!mergeFuture.isFinished())
-        loop.exec();
+    // Events are handled rather than the thread blocked: the windows keep
+    // painting, and closing the dialog does not end the wait. Not in an event
+    // loop of its own: a quit (a termination signal, say) ends every loop
+    // that runs, and the caller would go on to clear the working folder under
+    // the merge. A quit asked meanwhile ends the main loop once the caller
+    // has returned to it.
+    while (!mergeFuture.isFinished())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 void ProjectManager::OnMergeSoundFinished()
