@@ -15,6 +15,7 @@
 #include "utils.h"
 #include "videoitem.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QDomDocument>
@@ -57,6 +58,12 @@ void ProjectManager::initNewProject()
 {
     // A merge never runs on a cleared working folder.
     waitForMerge();
+    Utils::clearTemp();
+    resetProject();
+}
+
+void ProjectManager::resetProject()
+{
     ProjectSettings::resetCanvasDefaults();
     musicFile.clear();
     voiceOverFile.clear();
@@ -67,7 +74,6 @@ void ProjectManager::initNewProject()
     previewElapsed = 0;
     musicVolume = 100;
     voiceOverVolume = 100;
-    Utils::clearTemp();
     if (projectPane)
         projectPane->reset();
     qDeleteAll(slides);
@@ -581,15 +587,18 @@ void ProjectManager::waitForMerge()
     dialog.setCancelButton(nullptr);
     dialog.setRange(0, 0);
     dialog.setWindowModality(Qt::ApplicationModal);
-    // An event loop rather than a blocked thread: the windows keep painting,
-    // and closing the dialog does not end the wait.
-    QEventLoop loop;
+    // Wakes the wait below when the merge ends.
     QFutureWatcher<bool> watcher;
-    connect(&watcher, &QFutureWatcher<bool>::finished, &loop, &QEventLoop::quit);
     watcher.setFuture(mergeFuture);
     dialog.show();
-    if (!mergeFuture.isFinished())
-        loop.exec();
+    // Events are handled rather than the thread blocked: the windows keep
+    // painting, and closing the dialog does not end the wait. Not in an event
+    // loop of its own: a quit (a termination signal, say) ends every loop
+    // that runs, and the caller would go on to clear the working folder under
+    // the merge. A quit asked meanwhile ends the main loop once the caller
+    // has returned to it.
+    while (!mergeFuture.isFinished())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 void ProjectManager::OnMergeSoundFinished()
@@ -636,18 +645,6 @@ bool isHandResource(const QString& path)
 
 // Larger than the settings of any real project, small enough to read whole.
 const qint64 kMaxDocumentBytes = qint64(64) << 20;
-
-// Moves the files of an unpacked project into the working folder, emptied
-// for it: a rename on the same disk.
-void adoptUnpackedFiles(const QString& folder)
-{
-    const QFileInfoList files =
-        QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
-    for (const QFileInfo& info : files) {
-        if (!QFile::rename(info.absoluteFilePath(), TEMP_WORK_PATH + info.fileName()))
-            qWarning() << "Could not move" << info.fileName() << "into the working folder";
-    }
-}
 
 // "x,y" within the range of item coordinates; none for anything else, and
 // the items are then taken as they stand.
@@ -946,8 +943,17 @@ bool ProjectManager::openProjectFile(const QString& file)
         emit updateStatus(kIdleStatus);
         return false;
     }
-    initNewProject();
-    adoptUnpackedFiles(unpacked.path());
+    // The unpacked folder becomes the working folder whole, or the open
+    // fails and the open project stays. The open project's files are kept
+    // aside until the new one has loaded; a merge that still reads them is
+    // waited for first.
+    waitForMerge();
+    QTemporaryDir aside(Utils::besideWorkingFolder());
+    if (!Utils::replaceWorkingFolder(unpacked.path(), aside)) {
+        emit updateStatus(kIdleStatus);
+        return isLegacyProjectName(file) ? reportLegacyImportError() : false;
+    }
+    resetProject();
     loadSettingsDocument(document);
     // A converted legacy project has no file yet: the next Save asks for a
     // ".scb3" name instead of writing over the legacy archive.

@@ -79,8 +79,9 @@ public:
     // saved, or -1 when the archive was not written (an earlier one stays).
     int saveProjectFile(const QString& file);
     // Replaces the project by the archive's. False when the archive did not
-    // unpack whole or its settings document (or legacy settings) could not be
-    // read; the open project then stays exactly as it was.
+    // unpack whole, its settings document (or legacy settings) could not be
+    // read, or its files could not take the working folder's place; the open
+    // project then stays exactly as it was.
     bool openProjectFile(const QString& file);
     // Deeper than the settings document of any real project.
     static const int kMaxDocumentDepth = 256;
@@ -154,6 +155,9 @@ public slots:
     void StartOpenProject();
 
 private:
+    // A new project's settings, no slides, the canvas reset; the working
+    // folder is left as it is.
+    void resetProject();
     void renumberSlides();
     void emitActiveSlideInfo();
     void reselectAllSlides();

@@ -726,7 +726,43 @@ bool extractEntry(unzFile zip, const ArchiveEntry& entry, const QString& folder,
     return false;
 }
 
+// Null for QDir's own.
+Utils::Renamer renamer = nullptr;
+
 } // namespace
+
+void Utils::setRenamer(Renamer replacement)
+{
+    renamer = replacement;
+}
+
+bool Utils::rename(const QString& from, const QString& to)
+{
+    if (renamer)
+        return renamer(from, to);
+    return QDir().rename(from, to);
+}
+
+bool Utils::replaceWorkingFolder(const QString& folder, QTemporaryDir& aside)
+{
+    const QString working = withoutTrailingSlash(TEMP_WORK_PATH);
+    const QString previous = aside.path() + "/previous";
+    if (!aside.isValid() || !rename(working, previous)) {
+        qWarning() << "The working folder could not be set aside";
+        return false;
+    }
+    if (rename(folder, working)) {
+        QFile::setPermissions(working, kOwnerOnly);
+        return true;
+    }
+    qWarning() << "The files of the project opened could not take the working folder's place";
+    if (!rename(previous, working)) {
+        // Whatever happens to the project, its files are never removed.
+        aside.setAutoRemove(false);
+        qCritical() << "The working folder could not be put back; its files are in" << previous;
+    }
+    return false;
+}
 
 QString Utils::besideWorkingFolder()
 {

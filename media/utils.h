@@ -8,6 +8,8 @@
 
 #include <atomic>
 
+class QTemporaryDir;
+
 // The working folder: every media file of the open project lives here under
 // its bare file name. Made by this program when it starts, for its owner only
 // and under a name of its own, and removed with its contents when it ends.
@@ -79,6 +81,20 @@ public:
     // A QTemporaryDir template for a folder of the program's own beside the
     // working folder, on the same disk, which no name in an archive can reach.
     static QString besideWorkingFolder();
+
+    // Puts a folder of the program's own (made from besideWorkingFolder, on
+    // the same disk) in the working folder's place, whole or not at all: the
+    // working folder is moved into `aside`, where its files stay until aside
+    // goes, and the folder takes its name. False, with the working folder
+    // where it was and the folder not taken, when a move fails. The working
+    // folder keeps its path and stays its owner's alone.
+    static bool replaceWorkingFolder(const QString& folder, QTemporaryDir& aside);
+    // Renames a file or folder on its disk. Tests put a renamer of their own
+    // in place to see what a refused rename leaves; null gives the real one
+    // back.
+    using Renamer = bool (*)(const QString& from, const QString& to);
+    static void setRenamer(Renamer renamer);
+    static bool rename(const QString& from, const QString& to);
 
     // Is this a bare file name that names something inside the working folder,
     // never a path that leads elsewhere?

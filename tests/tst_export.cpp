@@ -1,6 +1,7 @@
 #include "fakeprompts.h"
 #include "imageitem.h"
 #include "media.h"
+#include "processes.h"
 #include "projectfixture.h"
 #include "projectmanager.h"
 #include "projectpane.h"
@@ -8,6 +9,7 @@
 #include "qvideoencoder.h"
 #include "slide.h"
 #include "slidescontainer.h"
+#include "terminationsignals.h"
 #include "testfiles.h"
 #include "utils.h"
 
@@ -15,13 +17,19 @@
 #include <QPushButton>
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QtConcurrent>
 #include <QtTest>
 
 #include <atomic>
+#include <csignal>
 
 namespace {
+
+// A bound on waits that end at once when all is well, so that a hang fails
+// the test instead of stopping it.
+const int kHangGuardMs = 60000;
 
 // The controller with a merge that can be held back until the test lets it go.
 class GatedManager : public ProjectManager
@@ -635,6 +643,62 @@ private slots:
         QVERIFY(pm.merged);
         QCOMPARE(prompts.count("file"), action == "new" ? 1 : 2);
         // It read a working folder still whole.
+        QVERIFY(QFileInfo(output).size() > 0);
+    }
+
+    void aSignalWhileWaitingLetsTheMergeEndFirst_data() { aCancelledMergeIsWaitedFor_data(); }
+
+    // A termination signal quits, and a quit ends every event loop that runs,
+    // the wait for the merge among them. The action goes on only once the
+    // merge has ended on a working folder still whole; then the main loop
+    // ends, as the signal asked.
+    void aSignalWhileWaitingLetsTheMergeEndFirst()
+    {
+        QFETCH(QString, action);
+        // A shell without job control may have started the test ignoring it.
+        std::signal(SIGTERM, SIG_DFL);
+        FakePrompts prompts;
+        const QString output = dir.filePath("signalled.mp4");
+        QFile::remove(output);
+        prompts.fileAnswers << output << "";
+        connect(&pane, &ProjectPane::finishExport, &pm, &ProjectManager::OnFinishExport);
+        pm.gated = true;
+        pm.merged = false;
+        pm.OnExportProject();
+        cancelTheMergeWindow();
+        tickToEnd();
+        QVERIFY(!pm.merged);
+
+        TerminationSignals quitOnSignals;
+        QVERIFY(TestProcesses::catches(QCoreApplication::applicationPid(), SIGTERM));
+        auto* notifier = quitOnSignals.findChild<QSocketNotifier*>();
+        QVERIFY(notifier);
+        // The merge is let go only once the signal has made the program quit.
+        connect(notifier, &QSocketNotifier::activated, &pm, [this]() { pm.gate.release(); });
+        bool mergedOnReturn = false;
+        QTimer::singleShot(0, &pm, [&]() {
+            QTimer::singleShot(0, &pm, []() { ::raise(SIGTERM); });
+            if (action == "new")
+                pm.initNewProject();
+            else if (action == "open")
+                pm.OnOpenProject();
+            else
+                pm.OnExportProject();
+            mergedOnReturn = pm.merged;
+        });
+        bool hung = false;
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, &pm, [&]() {
+            hung = true;
+            pm.gate.release();
+            QCoreApplication::quit();
+        });
+        guard.start(kHangGuardMs);
+        // The main loop, as main runs it.
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY2(!hung, "the quit was lost");
+        QVERIFY(mergedOnReturn);
         QVERIFY(QFileInfo(output).size() > 0);
     }
 };

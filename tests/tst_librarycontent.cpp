@@ -1,6 +1,9 @@
 #include "imageitem.h"
 #include "pathitem.h"
 #include "media.h"
+#include "projectpane.h"
+#include "projectsettings.h"
+#include "slide.h"
 #include "utils.h"
 
 #include <QDir>
@@ -96,7 +99,7 @@ private slots:
         for (const QString& file : backgrounds) {
             const QImage image(file);
             QVERIFY2(!image.isNull(), qPrintable(file));
-            QCOMPARE(image.size(), QSize(1280, 720));
+            QCOMPARE(image.size(), QSize(1920, 1080));
             const QImage small = image.scaled(8, 8).convertToFormat(QImage::Format_RGB32);
             quint64 key = 0;
             for (int i = 0; i < 64; ++i)
@@ -104,6 +107,59 @@ private slots:
             distinct.insert(key);
         }
         QCOMPARE(distinct.size(), 12);
+    }
+
+    void backgroundsCoverEveryCanvas_data()
+    {
+        QTest::addColumn<QString>("file");
+        const QString folder = library("BACKGROUND");
+        for (const QString& file : filesBelow(folder, {"*.jpg", "*.jpeg"}))
+            QTest::newRow(qPrintable(QDir(folder).relativeFilePath(file))) << file;
+    }
+
+    // A background is drawn at its own size from the canvas's top-left: on
+    // every canvas the settings offer, the largest included, the canvas
+    // shows the picture's top-left part out to its right and bottom edges,
+    // and none of the white canvas colour beside or below it.
+    void backgroundsCoverEveryCanvas()
+    {
+        QFETCH(QString, file);
+        const QImage picture = QImage(file).convertToFormat(QImage::Format_RGB32);
+        QVERIFY(!picture.isNull());
+        Slide slide;
+        ProjectPane pane;
+        pane.currentSlide = &slide;
+        pane.setBackground(file);
+        for (const QSize& canvas : {QSize(640, 480), QSize(1280, 720), QSize(1920, 1080)}) {
+            ProjectSettings::nCanvasWidth = canvas.width();
+            ProjectSettings::nCanvasHeight = canvas.height();
+            ProjectSettings::bgColor = "#FFFFFF";
+            pane.resize(canvas + QSize(20, 20));
+            const QImage frame = pane.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const QRect r = pane.canvasRect();
+            QCOMPARE(r.size(), canvas);
+            // The last column and the last row of the canvas.
+            QVector<QPoint> edge;
+            for (int y = 0; y < canvas.height(); ++y)
+                edge << QPoint(canvas.width() - 1, y);
+            for (int x = 0; x < canvas.width(); ++x)
+                edge << QPoint(x, canvas.height() - 1);
+            int differing = 0;
+            int white = 0;
+            for (const QPoint& p : qAsConst(edge)) {
+                const QRgb shown = frame.pixel(r.topLeft() + p);
+                differing += !picture.valid(p) || shown != picture.pixel(p);
+                white += shown == qRgb(255, 255, 255);
+            }
+            QVERIFY2(differing == 0,
+                     qPrintable(QString("%1x%2 canvas: %3 edge pixels are not the picture's, "
+                                        "%4 of them white")
+                                    .arg(canvas.width())
+                                    .arg(canvas.height())
+                                    .arg(differing)
+                                    .arg(white)));
+        }
+        ProjectSettings::resetCanvasDefaults();
     }
 
     void musicIsShortStereoMp3()

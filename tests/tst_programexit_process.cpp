@@ -5,6 +5,7 @@
 #include "projectsettings.h"
 #include "scribeo.h"
 #include "terminationsignals.h"
+#include "utils.h"
 #include "videodialog.h"
 #include "workingfiles.h"
 
@@ -12,11 +13,15 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
+#include <QtConcurrent>
 #include <QtTest>
 
 #include <csignal>
+#include <cstdio>
+#include <unistd.h>
 
 // How the program ends: on a signal, as a quit does, and at once after a
 // cancelled video import. Each run is a process of its own with a temp folder
@@ -63,6 +68,32 @@ int runCancelledImport(QApplication& app)
     });
     const int result = app.exec();
     return cancelled ? result : 20;
+}
+
+// The end of the program as main has it, with work on the pool at the end:
+// the signals are caught while the event loop runs, then the pool is waited
+// for (the application object does that as it goes), then the working folder
+// goes. The work holds until something comes on standard input; "waiting" on
+// standard output says the event loop has ended.
+int runBusyAtExit(QApplication& app)
+{
+    QFile mark(TEMP_WORK_PATH + "project.svg");
+    if (!mark.open(QIODevice::WriteOnly))
+        return 21;
+    mark.close();
+    QtConcurrent::run([]() {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t got = ::read(STDIN_FILENO, &byte, 1);
+    });
+    int result = 0;
+    {
+        TerminationSignals quitOnSignals;
+        result = app.exec();
+    }
+    std::printf("waiting\n");
+    std::fflush(stdout);
+    QThreadPool::globalInstance()->waitForDone();
+    return result;
 }
 
 // The working folders that programs made in a temp folder.
@@ -174,6 +205,51 @@ private slots:
         QCOMPARE(workingFolders(temp), QStringList());
     }
 
+    // The program waits for its pool after the event loop has ended; a
+    // second signal then must not end it before its working folder is gone.
+    void aSecondSignalWhileWaitingForThePool()
+    {
+        const QString temp = dir.filePath("busy");
+        QProcessEnvironment environment = environmentWithTemp(temp);
+        environment.insert("SCB_ROLE", "busy-at-exit");
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.setStandardErrorFile(temp + ".log");
+        program.start(QCoreApplication::applicationFilePath(), QStringList());
+        QVERIFY(program.waitForStarted(kHangGuardMs));
+        const qint64 id = program.processId();
+        QVERIFY(QTest::qWaitFor(
+            [&]() {
+                return TestProcesses::catches(id, SIGTERM) || program.state() != QProcess::Running;
+            },
+            kHangGuardMs));
+        QCOMPARE(program.state(), QProcess::Running);
+        QCOMPARE(workingFolders(temp).size(), 1);
+
+        QCOMPARE(::kill(pid_t(id), SIGTERM), 0);
+        QVERIFY(QTest::qWaitFor(
+            [&]() { return program.canReadLine() || program.state() != QProcess::Running; },
+            kHangGuardMs));
+        QCOMPARE(program.readLine(), QByteArray("waiting\n"));
+        QCOMPARE(::kill(pid_t(id), SIGTERM), 0);
+        // Taken by the program, or the program has gone, before the pool's
+        // work may end.
+        QVERIFY(QTest::qWaitFor(
+            [&]() {
+                return !TestProcesses::pending(id, SIGTERM) || program.state() != QProcess::Running;
+            },
+            kHangGuardMs));
+        program.write("\n");
+        const bool ended =
+            program.state() == QProcess::NotRunning || program.waitForFinished(kHangGuardMs);
+        if (!ended)
+            program.kill();
+        QVERIFY2(ended, "the program runs on after its pool's work");
+        QCOMPARE(workingFolders(temp), QStringList());
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+    }
+
     void cleanup()
     {
         // Tools a failed run left behind would work on for hours.
@@ -193,6 +269,8 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     if (qEnvironmentVariable("SCB_ROLE") == "cancelled-import")
         return runCancelledImport(app);
+    if (qEnvironmentVariable("SCB_ROLE") == "busy-at-exit")
+        return runBusyAtExit(app);
     TestProgramExit test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);

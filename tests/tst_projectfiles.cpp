@@ -23,6 +23,34 @@
 
 using namespace WorkingFiles;
 
+namespace {
+
+// Renames go through until this many have been made, and the next is
+// refused; 0 refuses none.
+int renamesBeforeRefusal = 0;
+int renamesMade = 0;
+
+bool renameUntilRefused(const QString& from, const QString& to)
+{
+    if (renamesBeforeRefusal > 0 && renamesMade++ == renamesBeforeRefusal - 1)
+        return false;
+    return QDir().rename(from, to);
+}
+
+// Puts the refusing renamer in place while it lives.
+struct RefusedRename
+{
+    explicit RefusedRename(int refused)
+    {
+        renamesBeforeRefusal = refused;
+        renamesMade = 0;
+        Utils::setRenamer(renameUntilRefused);
+    }
+    ~RefusedRename() { Utils::setRenamer(nullptr); }
+};
+
+} // namespace
+
 // Saving, opening and closing projects through the controller, with the
 // dialogs answered by the test and the archives checked with unzip.
 class TestProjectFiles : public QObject
@@ -617,6 +645,87 @@ private slots:
         QCOMPARE(workingFolder(), filesBefore);
         for (const QList<QVariant>& s : status)
             QVERIFY(s.at(0).toString() != "Project loading complete");
+    }
+
+    void handOverIsWhole_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("refused");
+        QTest::newRow("every rename made: the project opens") << "handed.scb3" << 0;
+        QTest::newRow("the working folder cannot be set aside") << "handed.scb3" << 1;
+        QTest::newRow("the unpacked project cannot take its place") << "handed.scb3" << 2;
+        QTest::newRow("a legacy project cannot take its place") << "handed.scbl" << 2;
+    }
+
+    // The opened project's files take the working folder's place whole, or
+    // the open fails and leaves the open project as it was. Either way the
+    // working folder keeps its name and stays its owner's alone, and nothing
+    // is left beside it.
+    void handOverIsWhole()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, refused);
+        const bool legacy = name.endsWith(".scbl");
+        const QString path = fixtures.filePath(name);
+        QFile::remove(path);
+        if (legacy) {
+            QStringList ini;
+            for (int i = 0; i < 24; ++i)
+                ini << QString("h%1").arg(i);
+            ini[19] = "720";
+            ini[20] = "1280";
+            ini[21] = ini[22] = "-";
+            ZipTools::write(path, {{"setting.ini", ini.join("\r\n").toUtf8()},
+                                   {"star.svg", contents(star())}});
+        } else {
+            ZipTools::write(path, {{"settings.xml", "<root><slide><items>" + starItem().toUtf8()
+                                                        + "</items></slide></root>"},
+                                   {"star.svg", contents(star())}});
+        }
+        QVERIFY(ProjectFixture::build(pm, pane, fixtures.path()));
+        pm.projectFilePath = fixtures.filePath("earlier.scb3");
+        const QStringList before = ProjectFixture::describe(pm, pane);
+        const QList<Slide*> slidesBefore = pm.slides;
+        const QStringList filesBefore = workingFolder();
+        const QString working = QDir::cleanPath(TEMP_WORK_PATH);
+
+        FakePrompts prompts;
+        prompts.fileAnswers << path;
+        {
+            RefusedRename refusal(refused);
+            pm.OnOpenProject();
+        }
+        QCOMPARE(QDir::cleanPath(TEMP_WORK_PATH), working);
+        const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+        const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
+                                          | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+        QCOMPARE(QFileInfo(working).permissions() & (owner | others), owner);
+        QCOMPARE(QDir(QDir::tempPath()).entryList({QFileInfo(working).fileName() + "-*"},
+                                                  QDir::AllEntries | QDir::Hidden),
+                 QStringList());
+        if (!refused) {
+            QCOMPARE(prompts.count("warning") + prompts.count("critical"), 0);
+            QCOMPARE(pm.projectFilePath, path);
+            QCOMPARE(pm.slides.size(), 1);
+            QCOMPARE(pm.slides.first()->itemList.size(), 1);
+            QCOMPARE(pm.slides.first()->itemList.first()->naturalWidth, 200.0);
+            QCOMPARE(QDir(working).entryList(QDir::Files, QDir::Name),
+                     (QStringList{"settings.xml", "star.svg"}));
+            return;
+        }
+        QCOMPARE(prompts.count("question"), 1);
+        if (legacy) {
+            QCOMPARE(prompts.count("warning"), 0);
+            QCOMPARE(prompts.count("critical"), 1);
+            QCOMPARE(prompts.asked.last().title, QString("Error in importing v2 file"));
+        } else {
+            QCOMPARE(prompts.count("warning"), 1);
+            QCOMPARE(prompts.asked.last().title, QString("Open failed"));
+        }
+        QCOMPARE(pm.slides, slidesBefore);
+        QCOMPARE(ProjectFixture::describe(pm, pane), before);
+        QCOMPARE(pm.projectFilePath, fixtures.filePath("earlier.scb3"));
+        QCOMPARE(workingFolder(), filesBefore);
     }
 
     void opensDespiteOddEntries_data()

@@ -24,6 +24,8 @@ void writeByte(int)
     errno = saved;
 }
 
+void dropSignal(int) {}
+
 } // namespace
 
 QList<int> TerminationSignals::caughtSignals()
@@ -58,8 +60,18 @@ TerminationSignals::TerminationSignals(QObject* parent)
 
 TerminationSignals::~TerminationSignals()
 {
+    // The event loop has ended and the program is on its way out: it still
+    // waits for the work on its pool and then removes its working folder. A
+    // second signal (Ctrl+C pressed again, a shutdown asking twice) must not
+    // cut that short, so it is dropped. A handler of its own rather than
+    // SIG_IGN: the tools that the pool's work still starts get the default
+    // back when they start, and stay easy to end.
+    struct sigaction drop = {};
+    drop.sa_handler = dropSignal;
+    sigemptyset(&drop.sa_mask);
+    drop.sa_flags = SA_RESTART;
     for (int number : caught)
-        std::signal(number, SIG_DFL);
+        ::sigaction(number, &drop, nullptr);
     for (int& end : socketEnds) {
         if (end >= 0)
             ::close(end);

@@ -11,7 +11,9 @@ class QSocketNotifier;
 // working folder goes with the program. Nothing is asked. The signal handler
 // only writes a byte into a socket pair; the application's event loop reads
 // it and quits. A signal that the program was started ignoring (nohup, a
-// background job) stays ignored. One instance at a time.
+// background job) stays ignored. Once the instance has gone (main has
+// returned from the event loop), further signals are dropped until the
+// program has ended, its working folder removed. One instance at a time.
 class TerminationSignals : public QObject
 {
     Q_OBJECT

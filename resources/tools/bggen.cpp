@@ -3,9 +3,11 @@
 //
 //   scb_bggen out_folder
 //
-// Every picture is 1280x720 (the canvas is 640x480 up to 1920x1080, and the
-// background is scaled to it) and comes out the same on every build: the
-// grain of paper and chalkboards is drawn from fixed seeds.
+// Every picture is 1920x1080, the largest canvas, and comes out the same on
+// every build: the grain of paper and chalkboards is drawn from fixed seeds.
+// The canvas draws a background at its own size from its top-left corner, so
+// a smaller canvas shows the picture's top-left part: nothing is centred on
+// the picture, and every pattern reads the same whatever part is shown.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -20,8 +22,8 @@
 
 namespace {
 
-const int kWidth = 1280;
-const int kHeight = 720;
+const int kWidth = 1920;
+const int kHeight = 1080;
 const int kQuality = 90;
 
 // Fine grain: every pixel moved up or down by at most `amount` levels.
@@ -59,14 +61,6 @@ void addSmudges(QPainter& p, const QColor& colour, int count, quint32 seed)
     }
 }
 
-void vignette(QPainter& p, int alpha)
-{
-    QRadialGradient g(QPointF(kWidth / 2.0, kHeight / 2.0), kWidth * 0.75);
-    g.setColorAt(0.55, QColor(0, 0, 0, 0));
-    g.setColorAt(1, QColor(0, 0, 0, alpha));
-    p.fillRect(0, 0, kWidth, kHeight, g);
-}
-
 void verticalGradient(QPainter& p, const QColor& top, const QColor& bottom)
 {
     QLinearGradient g(0, 0, 0, kHeight);
@@ -89,11 +83,11 @@ void paper(QPainter& p, const QColor& colour)
     p.fillRect(0, 0, kWidth, kHeight, colour);
 }
 
+// As many blotches on every part of the picture as on any other.
 void board(QPainter& p, const QColor& colour, quint32 seed)
 {
     p.fillRect(0, 0, kWidth, kHeight, colour);
-    addSmudges(p, Qt::white, 60, seed);
-    vignette(p, 90);
+    addSmudges(p, Qt::white, 135, seed);
 }
 
 struct Background
@@ -110,7 +104,7 @@ const QList<Background>& backgrounds()
         {"Paper/Cream Paper.jpg", 4,
          [](QPainter& p) {
              paper(p, QColor("#f6efdc"));
-             vignette(p, 40);
+             addSmudges(p, QColor("#b89a62"), 90, 21);
          }},
         {"Paper/Lined Paper.jpg", 2,
          [](QPainter& p) {
@@ -152,10 +146,12 @@ const QList<Background>& backgrounds()
          [](QPainter& p) { verticalGradient(p, QColor("#bfdcf5"), QColor("#fbfdff")); }},
         {"Gradients/Peach.jpg", 1,
          [](QPainter& p) { verticalGradient(p, QColor("#ffe3cf"), QColor("#fff6f2")); }},
+        // Light from the top-left corner, which every canvas shows.
         {"Gradients/Soft Light.jpg", 1,
          [](QPainter& p) {
-             QRadialGradient g(QPointF(kWidth / 2.0, kHeight / 2.0), kWidth * 0.7);
+             QRadialGradient g(QPointF(0, 0), kWidth);
              g.setColorAt(0, QColor("#fffdf5"));
+             g.setColorAt(0.45, QColor("#eef0f4"));
              g.setColorAt(1, QColor("#e3e6ef"));
              p.fillRect(0, 0, kWidth, kHeight, g);
          }},

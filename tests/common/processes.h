@@ -53,6 +53,21 @@ inline bool catches(qint64 id, int signal)
     return false;
 }
 
+// Is this signal waiting to be taken by the process? False once a handler
+// has it, and for a process that has gone.
+inline bool pending(qint64 id, int signal)
+{
+    QFile status(QString("/proc/%1/status").arg(id));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if ((line.startsWith("SigPnd:") || line.startsWith("ShdPnd:"))
+            && ((line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1))
+            return true;
+    }
+    return false;
+}
+
 } // namespace TestProcesses
 
 #endif // TEST_PROCESSES_H
