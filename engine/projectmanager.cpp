@@ -834,18 +834,26 @@ bool ProjectManager::offerToSave()
 {
     if (slides.isEmpty() || isProjectEmpty())
         return true;
-    if (Prompts::question(projectPane, "Save Project?", "Do you want to save the current project?")
-        == QMessageBox::Yes)
+    // Cancel is the box's escape button: Escape, and closing the box, go back
+    // to the project instead of throwing it away as No does.
+    switch (Prompts::question(projectPane, "Save Project?", "Do you want to save the current project?",
+                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                              QMessageBox::Yes)) {
+    case QMessageBox::Yes:
         return saveProject();
-    return true;
+    case QMessageBox::No:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void ProjectManager::OnOpenProject()
 {
     // Opening empties the working folder that a running merge still reads.
     waitForMerge();
-    // The user asked for the project to be kept: when that did not happen,
-    // it stays.
+    // The user went back, or asked for the project to be kept and that did
+    // not happen: it stays, and nothing is opened.
     if (!offerToSave())
         return;
     const QString file = Prompts::getOpenFileName(projectPane, tr("Load Project"), documentsFolder(),

@@ -368,6 +368,8 @@ private slots:
         QTest::addColumn<QString>("target");
         QTest::addColumn<bool>("closes");
         QTest::newRow("No: closes") << int(QMessageBox::No) << "p.scb3" << true;
+        QTest::newRow("Cancel: stays open, nothing saved") << int(QMessageBox::Cancel) << ""
+                                                           << false;
         QTest::newRow("Yes, saved: closes") << int(QMessageBox::Yes) << "p.scb3" << true;
         QTest::newRow("Yes, the save fails: stays open")
             << int(QMessageBox::Yes) << "missing/p.scb3" << false;
@@ -387,6 +389,8 @@ private slots:
         prompts.fileAnswers << (target.isEmpty() ? QString() : dir.filePath(target));
         QCOMPARE(window->close(), closes);
         QCOMPARE(prompts.asked.first().title, QString("Save Project?"));
+        // Only Yes asks for a name to save under.
+        QCOMPARE(prompts.count("file"), answer == QMessageBox::Yes ? 1 : 0);
         QCOMPARE(window->isVisible(), !closes);
         QCOMPARE(pm().slides.first()->itemList.size(), 1);
     }

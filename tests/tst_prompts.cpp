@@ -39,6 +39,35 @@ private slots:
         QCOMPARE(int(shownDefault), defaultButton);
         QCOMPARE(int(answer), defaultButton);
     }
+
+    // A question that can be gone back from: Cancel is what Escape and
+    // closing the box answer, whatever the default is.
+    void escapeAndClosingTheBoxAnswerCancel_data()
+    {
+        QTest::addColumn<bool>("closing");
+        QTest::newRow("Escape") << false;
+        QTest::newRow("the box closed") << true;
+    }
+
+    void escapeAndClosingTheBoxAnswerCancel()
+    {
+        QFETCH(bool, closing);
+        QString shownTitle;
+        QTimer::singleShot(0, this, [&]() {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            shownTitle = box->windowTitle();
+            if (closing)
+                box->close();
+            else
+                QTest::keyClick(box, Qt::Key_Escape);
+        });
+        const QMessageBox::StandardButton answer = Prompts::question(
+            nullptr, "Save Project?", "Do you want to save the current project?",
+            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+        QCOMPARE(shownTitle, QString("Save Project?"));
+        QCOMPARE(answer, QMessageBox::Cancel);
+    }
 };
 
 QTEST_MAIN(TestPrompts)

@@ -161,8 +161,8 @@ void Scribeo::resizeEvent(QResizeEvent* event)
 
 void Scribeo::closeEvent(QCloseEvent* event)
 {
-    // A save the user asked for that did not happen keeps the window, and
-    // the project with it.
+    // Going back from the offer to save, or a save the user asked for that
+    // did not happen, keeps the window, and the project with it.
     if (projectManager.OnCloseSCB())
         event->accept();
     else

@@ -18,6 +18,8 @@ public:
         QString text;
         // The button a real box would take on Return.
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+        // The buttons of a message box.
+        QMessageBox::StandardButtons buttons = QMessageBox::NoButton;
     };
 
     FakePrompts() { Prompts::setResponder(this); }
@@ -29,7 +31,7 @@ public:
                                         QMessageBox::StandardButton defaultButton) override
     {
         static const char* kinds[] = {"none", "information", "warning", "critical", "question"};
-        asked.append({kinds[int(icon) < 5 ? int(icon) : 0], title, text, defaultButton});
+        asked.append({kinds[int(icon) < 5 ? int(icon) : 0], title, text, defaultButton, buttons});
         if (!buttonAnswers.isEmpty())
             return buttonAnswers.dequeue();
         return (buttons & QMessageBox::Ok) ? QMessageBox::Ok : QMessageBox::No;
