@@ -603,7 +603,7 @@ void ProjectManager::OnMergeSoundFinished()
                               "File has been generated. Do you want to open it?",
                               QMessageBox::Yes | QMessageBox::No)
             == QMessageBox::Yes)
-            Prompts::openUrl(QUrl::fromLocalFile(exportOutputPath));
+            Prompts::openUrl(QUrl::fromLocalFile(exportOutputPath), projectPane);
     } else {
         Prompts::warning(projectPane, "Export failed",
                          "The video could not be written to " + exportOutputPath + ".");

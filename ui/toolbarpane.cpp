@@ -217,12 +217,12 @@ void ToolbarPane::onVoicePressed()
 
 void ToolbarPane::onExtrasPressed()
 {
-    openWebPage(EXTRAS_PAGE());
+    openWebPage(EXTRAS_PAGE(), this);
 }
 
 void ToolbarPane::onHelpPressed()
 {
-    openWebPage(SUPPORT());
+    openWebPage(SUPPORT(), this);
 }
 
 void ToolbarPane::onSettingsPressed()

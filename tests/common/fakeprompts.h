@@ -50,11 +50,14 @@ public:
         return colorAnswers.isEmpty() ? QColor() : colorAnswers.dequeue();
     }
 
+    // The desktop opens what it is given unless urlAnswers says otherwise.
     bool openUrl(const QUrl& url) override
     {
         asked.append({"url", QString(), url.toString(), QMessageBox::NoButton});
-        opened.append(url);
-        return true;
+        const bool opens = urlAnswers.isEmpty() || urlAnswers.dequeue();
+        if (opens)
+            opened.append(url);
+        return opens;
     }
 
     int count(const QString& kind) const
@@ -69,6 +72,7 @@ public:
     QQueue<QMessageBox::StandardButton> buttonAnswers;
     QQueue<QString> fileAnswers;
     QQueue<QColor> colorAnswers;
+    QQueue<bool> urlAnswers;
     QList<QUrl> opened;
 };
 
