@@ -78,7 +78,8 @@ void ProjectManager::initNewProject()
     emit updateStatus(kIdleStatus);
     // The loop flag itself stays, unused while there is no music: the next
     // music chosen brings its own.
-    emit projectMusicChanged(100, false);
+    emit projectMusicChanged(QString(), 100, false);
+    emit projectVoiceOverChanged(QString(), 100);
 }
 
 Slide* ProjectManager::addNewSlide()
@@ -1082,7 +1083,8 @@ void ProjectManager::readCanvasSettings(const QDomElement& settings)
             voiceOverVolume = readVolume(name, value);
         }
     }
-    emit projectMusicChanged(musicVolume, musicRepeat);
+    emit projectMusicChanged(musicFile, musicVolume, musicRepeat);
+    emit projectVoiceOverChanged(voiceOverFile, voiceOverVolume);
     // Only the sizes the settings window offers: a zero or tiny canvas would
     // break painting and the thumbnails.
     const QSize size(ProjectSettings::nCanvasWidth, ProjectSettings::nCanvasHeight);

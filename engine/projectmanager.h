@@ -120,9 +120,11 @@ signals:
     void updateStatus(QString text);
     void updateSlideInfo(QString text);
     void resetCanvas();
-    // The music volume and loop of a project just opened or made new, for
-    // the music window to show.
-    void projectMusicChanged(int volume, bool repeat);
+    // The music (a working-folder name, empty for none), its volume and loop
+    // of a project just opened or made new, for the music window to show.
+    void projectMusicChanged(QString file, int volume, bool repeat);
+    // The same of the voice-over, for the voice-over window.
+    void projectVoiceOverChanged(QString file, int volume);
 
 public slots:
     void OnSlideSelected(int index);

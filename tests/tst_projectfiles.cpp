@@ -818,8 +818,9 @@ private slots:
                      .arg(pm.voiceOverVolume),
                  music);
         QVERIFY(!shown.isEmpty());
-        QCOMPARE(shown.last().at(0).toInt(), pm.musicVolume);
-        QCOMPARE(shown.last().at(1).toBool(), pm.musicRepeat);
+        QCOMPARE(shown.last().at(0).toString(), QString("m.mp3"));
+        QCOMPARE(shown.last().at(1).toInt(), pm.musicVolume);
+        QCOMPARE(shown.last().at(2).toBool(), pm.musicRepeat);
     }
 
     void readingSlides_data()

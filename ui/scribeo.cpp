@@ -77,6 +77,8 @@ void Scribeo::makeConnections()
     connect(pm, &ProjectManager::previewTimeout, &statusbar, &Statusbar::OnPreviewTimeout);
     connect(pm, &ProjectManager::resetCanvas, this, &Scribeo::adjustCanvasSize);
     connect(pm, &ProjectManager::projectMusicChanged, tb, &ToolbarPane::OnProjectMusicChanged);
+    connect(pm, &ProjectManager::projectVoiceOverChanged, tb,
+            &ToolbarPane::OnProjectVoiceOverChanged);
     connect(pm, &ProjectManager::updateStatus, &statusbar, &Statusbar::OnUpdateStatusInfo);
     connect(pm, &ProjectManager::updateSlideInfo, &statusbar, &Statusbar::OnUpdateSlideInfo);
     connect(&projectPane, &ProjectPane::finishExport, pm, &ProjectManager::OnFinishExport);
