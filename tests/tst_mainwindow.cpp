@@ -107,6 +107,15 @@ class TestMainWindow : public QObject
         return shot.copy(QRect(pane.mapTo(window.data(), r.topLeft()), r.size()));
     }
 
+    // Rows for a tool window that the user opened before the project, or
+    // opens after it.
+    static void windowBeforeOrAfterTheProject()
+    {
+        QTest::addColumn<bool>("windowFirst");
+        QTest::newRow("the window open before the project") << true;
+        QTest::newRow("the window made after the project") << false;
+    }
+
     // The thumbnails in the order the column shows them.
     QList<Slide*> columnOrder()
     {
@@ -776,12 +785,7 @@ private slots:
         QCOMPARE(QPoint(item->x, item->y), item->itempos);
     }
 
-    void musicWindowShowsTheProjectsMusic_data()
-    {
-        QTest::addColumn<bool>("windowFirst");
-        QTest::newRow("the window open before the project") << true;
-        QTest::newRow("the window made after the project") << false;
-    }
+    void musicWindowShowsTheProjectsMusic_data() { windowBeforeOrAfterTheProject(); }
 
     // The window shows the project's music as its chosen track, so that Add,
     // pressed only to change the volume, keeps it.
@@ -847,12 +851,7 @@ private slots:
         delete shown;
     }
 
-    void voiceOverWindowFollowsTheProjectsVoiceOver_data()
-    {
-        QTest::addColumn<bool>("windowFirst");
-        QTest::newRow("the window open before the project") << true;
-        QTest::newRow("the window made after the project") << false;
-    }
+    void voiceOverWindowFollowsTheProjectsVoiceOver_data() { windowBeforeOrAfterTheProject(); }
 
     void voiceOverWindowFollowsTheProjectsVoiceOver()
     {
