@@ -84,7 +84,8 @@ void ProjectManager::resetProject()
     emit updateStatus(kIdleStatus);
     // The loop flag itself stays, unused while there is no music: the next
     // music chosen brings its own.
-    emit projectMusicChanged(100, false);
+    emit projectMusicChanged(QString(), 100, false);
+    emit projectVoiceOverChanged(QString(), 100);
 }
 
 Slide* ProjectManager::addNewSlide()
@@ -612,7 +613,7 @@ void ProjectManager::OnMergeSoundFinished()
                               "File has been generated. Do you want to open it?",
                               QMessageBox::Yes | QMessageBox::No)
             == QMessageBox::Yes)
-            Prompts::openUrl(QUrl::fromLocalFile(exportOutputPath));
+            Prompts::openUrl(QUrl::fromLocalFile(exportOutputPath), projectPane);
     } else {
         Prompts::warning(projectPane, "Export failed",
                          "The video could not be written to " + exportOutputPath + ".");
@@ -831,18 +832,26 @@ bool ProjectManager::offerToSave()
 {
     if (slides.isEmpty() || isProjectEmpty())
         return true;
-    if (Prompts::question(projectPane, "Save Project?", "Do you want to save the current project?")
-        == QMessageBox::Yes)
+    // Cancel is the box's escape button: Escape, and closing the box, go back
+    // to the project instead of throwing it away as No does.
+    switch (Prompts::question(projectPane, "Save Project?", "Do you want to save the current project?",
+                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                              QMessageBox::Yes)) {
+    case QMessageBox::Yes:
         return saveProject();
-    return true;
+    case QMessageBox::No:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void ProjectManager::OnOpenProject()
 {
     // Opening empties the working folder that a running merge still reads.
     waitForMerge();
-    // The user asked for the project to be kept: when that did not happen,
-    // it stays.
+    // The user went back, or asked for the project to be kept and that did
+    // not happen: it stays, and nothing is opened.
     if (!offerToSave())
         return;
     const QString file = Prompts::getOpenFileName(projectPane, tr("Load Project"), documentsFolder(),
@@ -1080,7 +1089,8 @@ void ProjectManager::readCanvasSettings(const QDomElement& settings)
             voiceOverVolume = readVolume(name, value);
         }
     }
-    emit projectMusicChanged(musicVolume, musicRepeat);
+    emit projectMusicChanged(musicFile, musicVolume, musicRepeat);
+    emit projectVoiceOverChanged(voiceOverFile, voiceOverVolume);
     // Only the sizes the settings window offers: a zero or tiny canvas would
     // break painting and the thumbnails.
     const QSize size(ProjectSettings::nCanvasWidth, ProjectSettings::nCanvasHeight);

@@ -48,8 +48,9 @@ public:
     // Moves every item of every slide, to keep it on its place on the canvas.
     void OnCanvasMoved(QPoint by);
     void OnFinishExport(QString rawVideo, QString exportPath);
-    // Offers to save before the window closes; false when the user asked for
-    // a save that did not happen, and the window must stay open.
+    // Offers to save before the window closes; false when the user went back
+    // (Cancel) or asked for a save that did not happen, and the window must
+    // stay open.
     bool OnCloseSCB();
 
     // What the export's sound merge reads, copied for the worker thread.
@@ -120,9 +121,11 @@ signals:
     void updateStatus(QString text);
     void updateSlideInfo(QString text);
     void resetCanvas();
-    // The music volume and loop of a project just opened or made new, for
-    // the music window to show.
-    void projectMusicChanged(int volume, bool repeat);
+    // The music (a working-folder name, empty for none), its volume and loop
+    // of a project just opened or made new, for the music window to show.
+    void projectMusicChanged(QString file, int volume, bool repeat);
+    // The same of the voice-over, for the voice-over window.
+    void projectVoiceOverChanged(QString file, int volume);
 
 public slots:
     void OnSlideSelected(int index);
@@ -193,7 +196,8 @@ private:
     };
     QHash<QString, TrackLength> trackLengths;
     // Project files.
-    // False when the user asked for a save and it did not happen.
+    // False when the user went back (Cancel), or asked for a save and it did
+    // not happen: what was about to replace the project does not go on.
     bool offerToSave();
     // As OnSaveProject. True when the project was saved or there was nothing
     // to save; false when a save the user asked for did not happen (no name

@@ -2,6 +2,7 @@
 
 #include <QColorDialog>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 
@@ -106,9 +107,15 @@ QColor Prompts::getColor(const QColor& initial, QWidget* parent)
     return QColorDialog::getColor(initial, parent);
 }
 
-bool Prompts::openUrl(const QUrl& url)
+bool Prompts::openUrl(const QUrl& url, QWidget* parent)
 {
-    if (responder)
-        return responder->openUrl(url);
-    return QDesktopServices::openUrl(url);
+    const bool opened = responder ? responder->openUrl(url) : QDesktopServices::openUrl(url);
+    if (!opened) {
+        // A file by its path, as the user finds it; a web page by its address.
+        const QString what =
+            url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : url.toString();
+        warning(parent, "Cannot open",
+                "No program was found to open " + what + ".\nPlease open it by hand.");
+    }
+    return opened;
 }

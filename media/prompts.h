@@ -58,7 +58,10 @@ public:
     static QString getExistingDirectory(QWidget* parent, const QString& caption,
                                         const QString& dir);
     static QColor getColor(const QColor& initial, QWidget* parent = nullptr);
-    static bool openUrl(const QUrl& url);
+    // Hands the address to the desktop. When the desktop cannot open it (no
+    // program for it is installed, say), a warning names the page or the
+    // file, so that the user can open it by hand; false then.
+    static bool openUrl(const QUrl& url, QWidget* parent = nullptr);
 
 private:
     static QMessageBox::StandardButton message(QMessageBox::Icon icon, QWidget* parent,

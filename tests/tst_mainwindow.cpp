@@ -1,5 +1,6 @@
 #include "fakeprompts.h"
 #include "imageitem.h"
+#include "media.h"
 #include "musiclibrary.h"
 #include "projectfixture.h"
 #include "projectsettings.h"
@@ -8,6 +9,7 @@
 #include "textitem.h"
 #include "utils.h"
 #include "videoitem.h"
+#include "vodialog.h"
 
 #include <QContextMenuEvent>
 #include <QDir>
@@ -103,6 +105,15 @@ class TestMainWindow : public QObject
         ProjectPane& pane = window->projectPane;
         const QRect r = pane.canvasRect();
         return shot.copy(QRect(pane.mapTo(window.data(), r.topLeft()), r.size()));
+    }
+
+    // Rows for a tool window that the user opened before the project, or
+    // opens after it.
+    static void windowBeforeOrAfterTheProject()
+    {
+        QTest::addColumn<bool>("windowFirst");
+        QTest::newRow("the window open before the project") << true;
+        QTest::newRow("the window made after the project") << false;
     }
 
     // The thumbnails in the order the column shows them.
@@ -368,6 +379,8 @@ private slots:
         QTest::addColumn<QString>("target");
         QTest::addColumn<bool>("closes");
         QTest::newRow("No: closes") << int(QMessageBox::No) << "p.scb3" << true;
+        QTest::newRow("Cancel: stays open, nothing saved") << int(QMessageBox::Cancel) << ""
+                                                           << false;
         QTest::newRow("Yes, saved: closes") << int(QMessageBox::Yes) << "p.scb3" << true;
         QTest::newRow("Yes, the save fails: stays open")
             << int(QMessageBox::Yes) << "missing/p.scb3" << false;
@@ -387,6 +400,8 @@ private slots:
         prompts.fileAnswers << (target.isEmpty() ? QString() : dir.filePath(target));
         QCOMPARE(window->close(), closes);
         QCOMPARE(prompts.asked.first().title, QString("Save Project?"));
+        // Only Yes asks for a name to save under.
+        QCOMPARE(prompts.count("file"), answer == QMessageBox::Yes ? 1 : 0);
         QCOMPARE(window->isVisible(), !closes);
         QCOMPARE(pm().slides.first()->itemList.size(), 1);
     }
@@ -770,23 +785,27 @@ private slots:
         QCOMPARE(QPoint(item->x, item->y), item->itempos);
     }
 
-    void musicWindowShowsTheProjectsMusic_data()
-    {
-        QTest::addColumn<bool>("windowFirst");
-        QTest::newRow("the window open before the project") << true;
-        QTest::newRow("the window made after the project") << false;
-    }
+    void musicWindowShowsTheProjectsMusic_data() { windowBeforeOrAfterTheProject(); }
 
+    // The window shows the project's music as its chosen track, so that Add,
+    // pressed only to change the volume, keeps it.
     void musicWindowShowsTheProjectsMusic()
     {
         QFETCH(bool, windowFirst);
         QTemporaryDir dir;
+        // A music library of one track beside the program, while the window
+        // is made and first shown.
+        struct Restore
+        {
+            QString folder;
+            ~Restore() { QDir::setCurrent(folder); }
+        } restore{QDir::currentPath()};
+        QDir::setCurrent(dir.path());
+        QVERIFY(QDir().mkpath(MusicLibrary::libraryFolder()));
+        QVERIFY(TestMedia::makeTone(MusicLibrary::libraryFolder() + "library tone.mp3", 0.5));
         const QString project = dir.filePath("music.scb3");
         pm().getActiveSlide()->addItem(new ImageItem());
-        QFile music(TEMP_WORK_PATH + "m.mp3");
-        QVERIFY(music.open(QIODevice::WriteOnly));
-        music.write("mp3");
-        music.close();
+        QVERIFY(TestMedia::makeTone(TEMP_WORK_PATH + "m.mp3", 1.0, 660));
         pm().OnAddMusic("m.mp3", 30, true);
         QVERIFY(pm().saveProjectFile(project) > 0);
 
@@ -804,13 +823,78 @@ private slots:
         QVERIFY(shown);
         QCOMPARE(shown->volumeSlider.value(), 3);
         QVERIFY(shown->loopBox.isChecked());
+        QCOMPARE(shown->trackBox.currentText(), QString("m.mp3"));
+        QCOMPARE(shown->trackBox.toolTip(), TEMP_WORK_PATH + "m.mp3");
+        QCOMPARE(shown->trackBox.count(), 2);
 
-        // A new project: the defaults.
+        // Add for a new volume and no loop: the project keeps its file, and
+        // nothing new is made.
+        shown->show();
+        shown->volumeSlider.setValue(5);
+        shown->loopBox.setChecked(false);
+        shown->addButton.pressed();
+        QCOMPARE(pm().musicFile, QString("m.mp3"));
+        QCOMPARE(pm().musicVolume, 50);
+        QVERIFY(!pm().musicRepeat);
+        QCOMPARE(QDir(TEMP_WORK_PATH).entryList({"element-*"}), QStringList());
+        QVERIFY(!shown->isVisible());
+
+        // A new project: the defaults, and the library without the music gone.
         FakePrompts prompts;
         prompts.buttonAnswers << QMessageBox::Yes;
         emit toolbar.startNewProject();
         QCOMPARE(shown->volumeSlider.value(), 10);
         QVERIFY(!shown->loopBox.isChecked());
+        QCOMPARE(shown->trackBox.count(), 1);
+        QCOMPARE(shown->trackBox.currentText(), QString("library tone.mp3"));
+        QCOMPARE(shown->currentFile, shown->trackPaths.value(0));
+        delete shown;
+    }
+
+    void voiceOverWindowFollowsTheProjectsVoiceOver_data() { windowBeforeOrAfterTheProject(); }
+
+    void voiceOverWindowFollowsTheProjectsVoiceOver()
+    {
+        QFETCH(bool, windowFirst);
+        QTemporaryDir dir;
+        // The window's own questions (no recording device, say).
+        FakePrompts prompts;
+        const QString project = dir.filePath("voice.scb3");
+        pm().getActiveSlide()->addItem(new ImageItem());
+        QVERIFY(TestMedia::makeTone(TEMP_WORK_PATH + "v.mp3", 1.0, 330));
+        pm().OnAddVO("v.mp3", 40);
+        QVERIFY(pm().saveProjectFile(project) > 0);
+
+        ToolbarPane& toolbar = window->toolbar;
+        if (windowFirst) {
+            toolbar.voiceButton->click();
+            toolbar.voDialog->volumeSlider.setValue(7);
+            toolbar.voDialog->close();
+        }
+        QVERIFY(pm().openProjectFile(project));
+        if (!windowFirst)
+            toolbar.voiceButton->click();
+        QPointer<VODialog> shown = toolbar.voDialog;
+        QVERIFY(shown);
+        QCOMPARE(shown->sourceLabel.text(), QString("v.mp3"));
+        QCOMPARE(shown->sourceLabel.toolTip(), TEMP_WORK_PATH + "v.mp3");
+        QCOMPARE(shown->volumeSlider.value(), 4);
+
+        // Add for a new volume: the project keeps its file.
+        shown->show();
+        shown->volumeSlider.setValue(6);
+        shown->addButton.pressed();
+        QCOMPARE(pm().voiceOverFile, QString("v.mp3"));
+        QCOMPARE(pm().voiceOverVolume, 60);
+        QCOMPARE(QDir(TEMP_WORK_PATH).entryList({"element-*"}), QStringList());
+        QVERIFY(!shown->isVisible());
+
+        // A new project has no voice-over.
+        prompts.buttonAnswers << QMessageBox::Yes;
+        emit toolbar.startNewProject();
+        QVERIFY(shown->sourceLabel.text().isEmpty());
+        QVERIFY(shown->sourceFile.isEmpty());
+        QCOMPARE(shown->volumeSlider.value(), 10);
         delete shown;
     }
 

@@ -447,6 +447,115 @@ private slots:
         QCOMPARE(window->playButton.text(), QString("Play"));
     }
 
+    // A project opened with music: its file is the chosen track, shown as a
+    // browsed file is, and Add keeps it unless another track is chosen.
+    void projectMusicIsTheChosenTrack_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("Add as shown: the project's file, with the volume and loop set")
+            << "" << true;
+        QTest::newRow("a library track chosen instead: converted") << "library" << false;
+        QTest::newRow("a file browsed instead: converted") << "browse" << false;
+        QTest::newRow("chosen back after a library track: kept") << "back" << true;
+    }
+
+    void projectMusicIsTheChosenTrack()
+    {
+        QFETCH(QString, then);
+        QFETCH(bool, kept);
+        const QString music = TEMP_WORK_PATH + "element-1700000000.mp3";
+        QVERIFY(TestMedia::makeTone(music, 1.0));
+        const int libraryTracks = window->trackBox.count();
+        window->showProjectMusic("element-1700000000.mp3", 30, true);
+        QCOMPARE(window->trackBox.currentText(), QString("element-1700000000.mp3"));
+        QCOMPARE(window->trackBox.toolTip(), music);
+        QCOMPARE(window->trackBox.count(), libraryTracks + 1);
+        QCOMPARE(window->currentFile, music);
+        QCOMPARE(window->volumeSlider.value(), 3);
+        QVERIFY(window->loopBox.isChecked());
+
+        if (then == "library" || then == "back")
+            selectTrack("long tone.mp3");
+        if (then == "back")
+            selectTrack("element-1700000000.mp3");
+        if (then == "browse") {
+            prompts->fileAnswers << mediaFile("browsed.mp3");
+            window->browseButton.pressed();
+            // In the place of the project's file.
+            QCOMPARE(window->trackBox.count(), libraryTracks + 1);
+        }
+        window->volumeSlider.setValue(6);
+        window->loopBox.setChecked(false);
+        const QStringList before = QDir(TEMP_WORK_PATH).entryList(QDir::Files);
+        const QList<QVariant> added = pressAdd();
+        QCOMPARE(added.size(), 3);
+        QCOMPARE(added.at(1).toInt(), 60);
+        QCOMPARE(added.at(2).toBool(), false);
+        QVERIFY(!window->isVisible());
+        const QString name = added.at(0).toString();
+        if (kept) {
+            QCOMPARE(name, QString("element-1700000000.mp3"));
+            // Nothing converted, nothing written.
+            QVERIFY(!window->progressDialog);
+            QCOMPARE(QDir(TEMP_WORK_PATH).entryList(QDir::Files), before);
+        } else {
+            QVERIFY(name != "element-1700000000.mp3");
+            QCOMPARE(name, window->outputName);
+            QVERIFY(QFileInfo(TEMP_WORK_PATH + name).size() > 0);
+        }
+    }
+
+    // A project without music: the box lists the library as before, and the
+    // music of a project before, whose file is gone, is no longer offered.
+    void projectWithoutMusic_data()
+    {
+        QTest::addColumn<QString>("between");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("after a project with music: the first library track, as at first")
+            << "" << "";
+        QTest::newRow("a library track chosen since stays chosen") << "library" << "short tone.mp3";
+        QTest::newRow("a file browsed since stays chosen") << "browse" << "browsed.mp3";
+        QTest::newRow("a project that had no music either: nothing changes")
+            << "no music" << "";
+    }
+
+    void projectWithoutMusic()
+    {
+        QFETCH(QString, between);
+        QFETCH(QString, shown);
+        const QStringList library = [this]() {
+            QStringList names;
+            for (int i = 0; i < window->trackBox.count(); ++i)
+                names << window->trackBox.itemText(i);
+            return names;
+        }();
+        if (between != "no music")
+            window->showProjectMusic("m.mp3", 70, true);
+        if (between == "library")
+            selectTrack("short tone.mp3");
+        if (between == "browse") {
+            prompts->fileAnswers << mediaFile("browsed.mp3");
+            window->browseButton.pressed();
+        }
+
+        window->showProjectMusic(QString(), 100, false);
+        const QString expected = shown.isEmpty() ? library.first() : shown;
+        QCOMPARE(window->trackBox.currentText(), expected);
+        QCOMPARE(window->currentFile,
+                 between == "browse" ? mediaFile(shown) : window->trackPaths.value(
+                                                              window->trackBox.currentIndex()));
+        QCOMPARE(window->trackBox.count(), library.size() + (between == "browse" ? 1 : 0));
+        QCOMPARE(window->trackBox.findText("m.mp3"), -1);
+        QCOMPARE(window->volumeSlider.value(), 10);
+        QVERIFY(!window->loopBox.isChecked());
+        // The projects' music comes and goes; what stays is the library.
+        window->showProjectMusic("n.mp3", 50, false);
+        window->showProjectMusic("o.mp3", 50, false);
+        QCOMPARE(window->trackBox.count(), library.size() + 1);
+        QCOMPARE(window->trackBox.currentText(), QString("o.mp3"));
+    }
+
     void remove_data()
     {
         QTest::addColumn<int>("answer");

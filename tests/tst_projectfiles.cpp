@@ -1,6 +1,7 @@
 #include "fakeprompts.h"
 #include "filesizelimit.h"
 #include "imageitem.h"
+#include "modalanswerer.h"
 #include "projectfixture.h"
 #include "projectmanager.h"
 #include "projectpane.h"
@@ -16,6 +17,7 @@
 
 #include <QBuffer>
 #include <QDomDocument>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -409,16 +411,22 @@ private slots:
     {
         QTest::addColumn<bool>("closing");
         QTest::addColumn<int>("answer");
-        QTest::newRow("open, Yes") << false << int(QMessageBox::Yes);
-        QTest::newRow("open, No") << false << int(QMessageBox::No);
-        QTest::newRow("close, Yes") << true << int(QMessageBox::Yes);
-        QTest::newRow("close, No") << true << int(QMessageBox::No);
+        QTest::addColumn<bool>("goesOn");
+        QTest::newRow("open, Yes") << false << int(QMessageBox::Yes) << true;
+        QTest::newRow("open, No") << false << int(QMessageBox::No) << true;
+        QTest::newRow("open, Cancel: nothing is opened") << false << int(QMessageBox::Cancel)
+                                                         << false;
+        QTest::newRow("close, Yes") << true << int(QMessageBox::Yes) << true;
+        QTest::newRow("close, No") << true << int(QMessageBox::No) << true;
+        QTest::newRow("close, Cancel: the window stays") << true << int(QMessageBox::Cancel)
+                                                         << false;
     }
 
     void offersToSaveBeforeOpenAndClose()
     {
         QFETCH(bool, closing);
         QFETCH(int, answer);
+        QFETCH(bool, goesOn);
         makeSlides({2});
         QTemporaryDir target;
         FakePrompts prompts;
@@ -428,14 +436,69 @@ private slots:
             prompts.fileAnswers << target.filePath("kept.scb3");
         prompts.fileAnswers << QString(); // the open dialog is cancelled
         if (closing)
-            QVERIFY(pm.OnCloseSCB());
+            QCOMPARE(pm.OnCloseSCB(), goesOn);
         else
             pm.OnOpenProject();
-        QCOMPARE(prompts.asked.first().title, QString("Save Project?"));
+        const FakePrompts::Asked offer = prompts.asked.first();
+        QCOMPARE(offer.title, QString("Save Project?"));
+        QCOMPARE(offer.buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        QCOMPARE(offer.defaultButton, QMessageBox::Yes);
+        // The name to save under, and the project to open when the open goes on.
+        QCOMPARE(prompts.count("file"), (yes ? 1 : 0) + (!closing && goesOn ? 1 : 0));
         QCOMPARE(QFileInfo::exists(target.filePath("kept.scb3")), yes);
         QCOMPARE(prompts.count("information"), yes ? 1 : 0);
         QCOMPARE(pm.slides.size(), 1);
         QCOMPARE(pm.slides.first()->itemList.size(), 2);
+    }
+
+    // The real box, answered from the keyboard: Escape and closing the box go
+    // back to the project; Return takes Yes and asks for a name.
+    void theRealOfferToSaveGoesBackOnEscape_data()
+    {
+        QTest::addColumn<bool>("closing");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QStringList>("dialogs");
+        const QStringList offer{"Save Project?"};
+        for (bool closing : {true, false}) {
+            const char* what = closing ? "closing the window" : "opening another project";
+            QTest::addRow("%s: Escape", what) << closing << "escape" << offer;
+            QTest::addRow("%s: the box closed", what) << closing << "close" << offer;
+            QTest::addRow("%s: Return is Yes, the name dialog cancelled", what)
+                << closing << "return" << offer + QStringList{"Save Project"};
+        }
+    }
+
+    void theRealOfferToSaveGoesBackOnEscape()
+    {
+        QFETCH(bool, closing);
+        QFETCH(QString, how);
+        QFETCH(QStringList, dialogs);
+        makeSlides({2});
+        const QStringList before = workingFolder();
+        QMessageBox::StandardButtons offered;
+        ModalAnswerer answerer({[&](QDialog* dialog) {
+            auto* box = qobject_cast<QMessageBox*>(dialog);
+            if (!box) {
+                dialog->reject();
+                return;
+            }
+            offered = box->standardButtons();
+            if (how == "close")
+                box->close();
+            else
+                QTest::keyClick(box, how == "escape" ? Qt::Key_Escape : Qt::Key_Return);
+        }});
+        if (closing)
+            QVERIFY(!pm.OnCloseSCB());
+        else
+            pm.OnOpenProject();
+        // No other dialog came: above all, no project to open.
+        QCOMPARE(answerer.titles, dialogs);
+        QCOMPARE(offered, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        QCOMPARE(pm.slides.size(), 1);
+        QCOMPARE(pm.slides.first()->itemList.size(), 2);
+        QCOMPARE(workingFolder(), before);
+        QVERIFY(pm.projectFilePath.isEmpty());
     }
 
     void aSaveThatDidNotHappenKeepsTheProject_data()
@@ -864,8 +927,9 @@ private slots:
                      .arg(pm.voiceOverVolume),
                  music);
         QVERIFY(!shown.isEmpty());
-        QCOMPARE(shown.last().at(0).toInt(), pm.musicVolume);
-        QCOMPARE(shown.last().at(1).toBool(), pm.musicRepeat);
+        QCOMPARE(shown.last().at(0).toString(), QString("m.mp3"));
+        QCOMPARE(shown.last().at(1).toInt(), pm.musicVolume);
+        QCOMPARE(shown.last().at(2).toBool(), pm.musicRepeat);
     }
 
     void readingSlides_data()

@@ -351,10 +351,15 @@ private slots:
         QTest::addColumn<int>("answer");
         QTest::addColumn<QString>("asked");
         QTest::addColumn<int>("opened");
-        QTest::newRow("written, Yes opens it") << true << int(QMessageBox::Yes) << "question" << 1;
-        QTest::newRow("written, No opens nothing") << true << int(QMessageBox::No) << "question" << 0;
+        QTest::addColumn<bool>("desktopOpens");
+        QTest::newRow("written, Yes opens it")
+            << true << int(QMessageBox::Yes) << "question" << 1 << true;
+        QTest::newRow("written, No opens nothing")
+            << true << int(QMessageBox::No) << "question" << 0 << true;
         QTest::newRow("an older file, nothing written by this merge: a warning")
-            << false << int(QMessageBox::Yes) << "warning" << 0;
+            << false << int(QMessageBox::Yes) << "warning" << 0 << true;
+        QTest::newRow("written, Yes, but the desktop cannot open it: a warning names the film")
+            << true << int(QMessageBox::Yes) << "question" << 0 << false;
     }
 
     void closingQuestion()
@@ -363,6 +368,7 @@ private slots:
         QFETCH(int, answer);
         QFETCH(QString, asked);
         QFETCH(int, opened);
+        QFETCH(bool, desktopOpens);
         QTemporaryDir dir;
         const QString out = dir.filePath("my film #1.mp4");
         QFile f(out);
@@ -377,9 +383,15 @@ private slots:
         QPointer<QProgressDialog> dialog = pm.progressDialog;
         FakePrompts prompts;
         prompts.buttonAnswers << QMessageBox::StandardButton(answer);
+        prompts.urlAnswers << desktopOpens;
         pm.OnMergeSoundFinished();
         QCOMPARE(prompts.asked.first().kind, asked);
-        QCOMPARE(prompts.count("question") + prompts.count("warning"), 1);
+        QCOMPARE(prompts.count("question") + prompts.count("warning"), desktopOpens ? 1 : 2);
+        if (!desktopOpens) {
+            QCOMPARE(prompts.asked.last().kind, QString("warning"));
+            QCOMPARE(prompts.asked.last().text,
+                     "No program was found to open " + out + ".\nPlease open it by hand.");
+        }
         if (written)
             QCOMPARE(prompts.asked.first().text,
                      QString("File has been generated. Do you want to open it?"));

@@ -117,6 +117,8 @@ private slots:
     void webPages_data();
     void webPages();
     void extrasOpensDuringPreviewAndHelpCannotBePressed();
+    void aPageTheDesktopCannotOpenIsNamed_data();
+    void aPageTheDesktopCannotOpenIsNamed();
     void installedPages_data();
     void installedPages();
 
@@ -509,6 +511,43 @@ void TestToolbarPane::extrasOpensDuringPreviewAndHelpCannotBePressed()
     tb.helpButton->click();
     tb.extrasButton->click();
     QCOMPARE(prompts.opened, QList<QUrl>{QUrl("https://example.com/extras")});
+}
+
+void TestToolbarPane::aPageTheDesktopCannotOpenIsNamed_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("named");
+    const QString installed = QCoreApplication::applicationDirPath() + "/help/";
+    QTest::newRow("help, the installed page: its path")
+        << "Help" << "" << installed + "index.html";
+    QTest::newRow("extras, the installed page: its path")
+        << "Extras" << "" << installed + "extras.html";
+    QTest::newRow("help, a local page with a space: its path")
+        << "Help" << localPage.toString() << localPage.toLocalFile();
+    QTest::newRow("extras, a web page: its address")
+        << "Extras" << "https://example.com/extras?page=2" << "https://example.com/extras?page=2";
+}
+
+void TestToolbarPane::aPageTheDesktopCannotOpenIsNamed()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, address);
+    QFETCH(QString, named);
+    const bool help = button == "Help";
+    if (!address.isEmpty())
+        QSettings(SETTINGS_ORGANIZATION, APPNAME).setValue(help ? SUPPORT_KEY : EXTRAS_PAGE_KEY,
+                                                           address);
+    FakePrompts prompts;
+    prompts.urlAnswers << false;
+    ToolbarPane tb;
+    (help ? tb.helpButton : tb.extrasButton)->click();
+    QCOMPARE(prompts.count("url"), 1);
+    QVERIFY(prompts.opened.isEmpty());
+    QCOMPARE(prompts.count("warning"), 1);
+    QCOMPARE(prompts.asked.last().kind, QString("warning"));
+    QCOMPARE(prompts.asked.last().text,
+             "No program was found to open " + named + ".\nPlease open it by hand.");
 }
 
 void TestToolbarPane::installedPages_data()

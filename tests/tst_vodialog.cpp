@@ -595,6 +595,66 @@ private slots:
         QVERIFY(window->isVisible());
     }
 
+    // The "Track: " row and the volume follow the project's voice-over; Add
+    // keeps its file unless another source is chosen.
+    void projectVoiceOverIsTheSource_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("Add as shown: the project's file, at the volume set") << "" << "" << true;
+        QTest::newRow("a file browsed before the project: the project's shown instead")
+            << "browse" << "" << true;
+        QTest::newRow("a file browsed instead: converted") << "" << "browse" << false;
+    }
+
+    void projectVoiceOverIsTheSource()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, then);
+        QFETCH(bool, kept);
+        const QString voice = TEMP_WORK_PATH + "element-1700000000.mp3";
+        QVERIFY(TestMedia::runFfmpeg({"-i", mediaFile("spoken.mp3"), voice}));
+        if (before == "browse")
+            browse("spoken.mp3");
+        window->showProjectVoiceOver("element-1700000000.mp3", 40);
+        QCOMPARE(window->sourceFile, voice);
+        QCOMPARE(window->sourceLabel.text(), QString("element-1700000000.mp3"));
+        QCOMPARE(window->sourceLabel.toolTip(), voice);
+        QCOMPARE(window->volumeSlider.value(), 4);
+
+        if (then == "browse")
+            browse("spoken.mp3");
+        window->volumeSlider.setValue(7);
+        const QStringList files = QDir(TEMP_WORK_PATH).entryList(QDir::Files);
+        const QList<QVariant> added = pressAdd();
+        QCOMPARE(added.size(), 2);
+        QCOMPARE(added.at(1).toInt(), 70);
+        QVERIFY(!window->isVisible());
+        if (kept) {
+            QCOMPARE(added.at(0).toString(), QString("element-1700000000.mp3"));
+            QVERIFY(!window->progressDialog);
+            QCOMPARE(QDir(TEMP_WORK_PATH).entryList(QDir::Files), files);
+        } else {
+            QCOMPARE(added.at(0).toString(), window->outputName);
+            QVERIFY(window->outputName != "element-1700000000.mp3");
+            QVERIFY(QFileInfo(TEMP_WORK_PATH + window->outputName).size() > 0);
+        }
+    }
+
+    void projectWithoutVoiceOverLeavesNoSource()
+    {
+        browse("spoken.mp3");
+        window->showProjectVoiceOver("element-1700000000.mp3", 40);
+        window->showProjectVoiceOver(QString(), 100);
+        QVERIFY(window->sourceFile.isEmpty());
+        QVERIFY(window->sourceLabel.text().isEmpty());
+        QCOMPARE(window->volumeSlider.value(), 10);
+        // Nothing to add: the project stays without a voice-over.
+        QVERIFY(pressAdd().isEmpty());
+        QVERIFY(window->isVisible());
+    }
+
     // Listening stopped by Remove is the music window's shared behaviour,
     // checked there; here the voice-over's own question and message.
     void remove_data()

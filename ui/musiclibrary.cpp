@@ -1,5 +1,7 @@
 #include "musiclibrary.h"
 
+#include "utils.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -73,10 +75,24 @@ void MusicLibrary::scanFolder(const QString& folder)
     currentFile = trackPaths.value(trackBox.currentIndex());
 }
 
-void MusicLibrary::showProjectMusic(int volume, bool repeat)
+void MusicLibrary::showProjectMusic(const QString& file, int volume, bool repeat)
 {
     volumeSlider.setValue(qRound(volume / 10.0));
     loopBox.setChecked(repeat);
+    if (!file.isEmpty()) {
+        projectMusic = file;
+        showBrowsedTrack(TEMP_WORK_PATH + file);
+        return;
+    }
+    // The music of the project before went with its working folder.
+    if (browsedIndex >= 0 && isProjectMusic(trackPaths.value(browsedIndex)))
+        forgetBrowsedTrack();
+    projectMusic.clear();
+}
+
+bool MusicLibrary::isProjectMusic(const QString& path) const
+{
+    return !projectMusic.isEmpty() && path == TEMP_WORK_PATH + projectMusic;
 }
 
 void MusicLibrary::OnCurrentTrackChanged(int index)
@@ -123,12 +139,34 @@ void MusicLibrary::showBrowsedTrack(const QString& path)
     currentFile = path;
 }
 
+void MusicLibrary::forgetBrowsedTrack()
+{
+    const bool wasChosen = trackBox.currentIndex() == browsedIndex;
+    trackPaths.remove(browsedIndex);
+    trackBox.removeItem(browsedIndex);
+    browsedIndex = -1;
+    trackBox.setToolTip(QString());
+    // As in a window just made, the first track listed is the source.
+    if (wasChosen) {
+        trackBox.setCurrentIndex(0);
+        currentFile = trackPaths.value(trackBox.currentIndex());
+    }
+}
+
 void MusicLibrary::OnAddFile()
 {
     // Without a source there is nothing to add; taking the project's music
     // away is Remove's job, never an accident of Add.
     if (currentFile.isEmpty())
         return;
+    // The project's own music is in the working folder already: only its
+    // volume and loop change, and the project keeps its file.
+    if (isProjectMusic(currentFile)) {
+        stopListening();
+        emit addMusicToProject(projectMusic, volume(), loopBox.isChecked());
+        close();
+        return;
+    }
     convert(currentFile, tr("Processing Music"), [this]() { OnMusicProcessed(); });
 }
 

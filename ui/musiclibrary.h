@@ -23,8 +23,12 @@ public:
 
     void refresh();
     void scanFolder(const QString& folder);
-    // The project's volume (0 to 100) and loop, as the next Add would hand them on.
-    void showProjectMusic(int volume, bool repeat);
+    // The project's music (a working-folder name, empty for none), volume (0
+    // to 100) and loop, as the next Add would hand them on: the music is the
+    // chosen track, shown as a browsed file is. For a project without music
+    // the box shows the library as before, without the music of a project
+    // that is gone.
+    void showProjectMusic(const QString& file, int volume, bool repeat);
 
     // Runs on a pool thread: knows only the two names it is given.
     static void processMusic(const QString& sourcePath, const QString& outputName);
@@ -53,9 +57,14 @@ private:
     void buildWindow();
     void connectSignals();
     void showBrowsedTrack(const QString& path);
+    void forgetBrowsedTrack();
+    bool isProjectMusic(const QString& path) const;
 
     // The entry of the track box that holds the browsed file; -1 for none.
     int browsedIndex = -1;
+    // The working-folder name of the music the project had when it was
+    // opened; empty for none.
+    QString projectMusic;
 };
 
 #endif // MUSICLIBRARY_H

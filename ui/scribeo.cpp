@@ -77,6 +77,8 @@ void Scribeo::makeConnections()
     connect(pm, &ProjectManager::previewTimeout, &statusbar, &Statusbar::OnPreviewTimeout);
     connect(pm, &ProjectManager::resetCanvas, this, &Scribeo::adjustCanvasSize);
     connect(pm, &ProjectManager::projectMusicChanged, tb, &ToolbarPane::OnProjectMusicChanged);
+    connect(pm, &ProjectManager::projectVoiceOverChanged, tb,
+            &ToolbarPane::OnProjectVoiceOverChanged);
     connect(pm, &ProjectManager::updateStatus, &statusbar, &Statusbar::OnUpdateStatusInfo);
     connect(pm, &ProjectManager::updateSlideInfo, &statusbar, &Statusbar::OnUpdateSlideInfo);
     connect(&projectPane, &ProjectPane::finishExport, pm, &ProjectManager::OnFinishExport);
@@ -161,8 +163,8 @@ void Scribeo::resizeEvent(QResizeEvent* event)
 
 void Scribeo::closeEvent(QCloseEvent* event)
 {
-    // A save the user asked for that did not happen keeps the window, and
-    // the project with it.
+    // Going back from the offer to save, or a save the user asked for that
+    // did not happen, keeps the window, and the project with it.
     if (projectManager.OnCloseSCB())
         event->accept();
     else

@@ -190,17 +190,26 @@ void ToolbarPane::onMusicPressed()
         connect(musicLibrary, &MusicLibrary::addMusicToProject, this,
                 &ToolbarPane::addMusicToProject);
         musicLibrary->refresh();
-        musicLibrary->showProjectMusic(projectMusicVolume, projectMusicRepeat);
+        musicLibrary->showProjectMusic(projectMusicFile, projectMusicVolume, projectMusicRepeat);
     }
     musicLibrary->show();
 }
 
-void ToolbarPane::OnProjectMusicChanged(int volume, bool repeat)
+void ToolbarPane::OnProjectMusicChanged(const QString& file, int volume, bool repeat)
 {
+    projectMusicFile = file;
     projectMusicVolume = volume;
     projectMusicRepeat = repeat;
     if (musicLibrary)
-        musicLibrary->showProjectMusic(volume, repeat);
+        musicLibrary->showProjectMusic(file, volume, repeat);
+}
+
+void ToolbarPane::OnProjectVoiceOverChanged(const QString& file, int volume)
+{
+    projectVoiceOverFile = file;
+    projectVoiceOverVolume = volume;
+    if (voDialog)
+        voDialog->showProjectVoiceOver(file, volume);
 }
 
 void ToolbarPane::onVoicePressed()
@@ -211,18 +220,19 @@ void ToolbarPane::onVoicePressed()
         // "Preview Scene": a recording starts and stops the preview as the
         // Preview button would.
         connect(voDialog, &VODialog::togglePreview, this, &ToolbarPane::changePreviewState);
+        voDialog->showProjectVoiceOver(projectVoiceOverFile, projectVoiceOverVolume);
     }
     voDialog->show();
 }
 
 void ToolbarPane::onExtrasPressed()
 {
-    openWebPage(EXTRAS_PAGE());
+    openWebPage(EXTRAS_PAGE(), this);
 }
 
 void ToolbarPane::onHelpPressed()
 {
-    openWebPage(SUPPORT());
+    openWebPage(SUPPORT(), this);
 }
 
 void ToolbarPane::onSettingsPressed()

@@ -97,8 +97,12 @@ public slots:
     void OnPreviewProject(BaseItem* item);
     void OnCancelExport();
     void changePreviewState(bool previewing);
-    // The music window, now or once it is made, shows this volume and loop.
-    void OnProjectMusicChanged(int volume, bool repeat);
+    // The music window, now or once it is made, shows this music (a
+    // working-folder name, empty for none), volume and loop.
+    void OnProjectMusicChanged(const QString& file, int volume, bool repeat);
+    // The voice-over window, now or once it is made, shows this voice-over
+    // and volume.
+    void OnProjectVoiceOverChanged(const QString& file, int volume);
 
 protected slots:
     void onNewPressed();
@@ -128,8 +132,11 @@ private:
     void updateButtonState();
 
     QList<QToolButton*> buttons;
+    QString projectMusicFile;
     int projectMusicVolume = 100;
     bool projectMusicRepeat = false;
+    QString projectVoiceOverFile;
+    int projectVoiceOverVolume = 100;
 };
 
 #endif // TOOLBARPANE_H

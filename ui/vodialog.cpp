@@ -275,6 +275,18 @@ void VODialog::setSource(const QString& path)
     sourceLabel.setToolTip(path);
 }
 
+void VODialog::showProjectVoiceOver(const QString& file, int volume)
+{
+    volumeSlider.setValue(qRound(volume / 10.0));
+    projectVoiceOver = file;
+    setSource(file.isEmpty() ? QString() : TEMP_WORK_PATH + file);
+}
+
+bool VODialog::isProjectVoiceOver(const QString& path) const
+{
+    return !projectVoiceOver.isEmpty() && path == TEMP_WORK_PATH + projectVoiceOver;
+}
+
 void VODialog::OnPlayVO()
 {
     toggleListening(sourceFile);
@@ -311,6 +323,14 @@ void VODialog::OnAddVO()
     // Remove's job, never an accident of Add.
     if (sourceFile.isEmpty())
         return;
+    // The project's own voice-over is in the working folder already: only
+    // its volume changes, and the project keeps its file.
+    if (isProjectVoiceOver(sourceFile)) {
+        stopListening();
+        emit addVOToProject(projectVoiceOver, volume());
+        close();
+        return;
+    }
     convert(sourceFile, tr("Processing VO"), [this]() { OnVOProcessed(); });
 }
 

@@ -33,6 +33,11 @@ public:
     // free with ".wav" appended, where the recording is kept afterwards.
     static QString newRecordingLocation();
 
+    // The project's voice-over (a working-folder name, empty for none) and
+    // its volume (0 to 100), as the next Add would hand them on: the source
+    // follows the project.
+    void showProjectVoiceOver(const QString& file, int volume);
+
     bool isRecording = false;
     // Owned by the window; a recorder that failed is replaced by a new one,
     // since it would never record again.
@@ -71,6 +76,7 @@ private:
     void buildWindow();
     void connectSignals();
     void setSource(const QString& path);
+    bool isProjectVoiceOver(const QString& path) const;
     void makeRecorder();
     void replaceFailedRecorder();
     void findInputs();
@@ -93,6 +99,9 @@ private:
     bool addAfterRecording = false;
     // This recording started the preview, which an error must stop again.
     bool previewStarted = false;
+    // The working-folder name of the voice-over the project had when it was
+    // opened; empty for none.
+    QString projectVoiceOver;
 };
 
 #endif // VODIALOG_H

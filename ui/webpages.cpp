@@ -50,17 +50,17 @@ QString EXTRAS_PAGE()
     return setting(EXTRAS_PAGE_KEY, "extras.html");
 }
 
-bool openWebPage(const QString& address)
+bool openWebPage(const QString& address, QWidget* parent)
 {
     const QUrl url(address.trimmed(), QUrl::TolerantMode);
     if (!url.isValid())
         return false;
     if (url.isLocalFile())
-        return isLocalPage(url) && Prompts::openUrl(url);
+        return isLocalPage(url) && Prompts::openUrl(url, parent);
     // A setting is not trusted to name a web page: "javascript:" or a
     // program's own scheme would make the desktop run or open something else.
     const QString scheme = url.scheme().toLower();
     if ((scheme != "http" && scheme != "https") || url.host().isEmpty())
         return false;
-    return Prompts::openUrl(url);
+    return Prompts::openUrl(url, parent);
 }

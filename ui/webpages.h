@@ -15,9 +15,12 @@ QString SUPPORT();
 // The page opened by "Extras".
 QString EXTRAS_PAGE();
 
+class QWidget;
+
 // Hands an http or https address, or the file address of an HTML page that
 // exists, to the desktop's browser. An empty address, one of any other kind,
-// or a page that is not there opens nothing and gives false.
-bool openWebPage(const QString& address);
+// or a page that is not there opens nothing and gives false. When the desktop
+// cannot open the page, a warning over the parent names it.
+bool openWebPage(const QString& address, QWidget* parent = nullptr);
 
 #endif // WEBPAGES_H

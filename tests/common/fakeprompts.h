@@ -18,6 +18,8 @@ public:
         QString text;
         // The button a real box would take on Return.
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+        // The buttons of a message box.
+        QMessageBox::StandardButtons buttons = QMessageBox::NoButton;
     };
 
     FakePrompts() { Prompts::setResponder(this); }
@@ -29,7 +31,7 @@ public:
                                         QMessageBox::StandardButton defaultButton) override
     {
         static const char* kinds[] = {"none", "information", "warning", "critical", "question"};
-        asked.append({kinds[int(icon) < 5 ? int(icon) : 0], title, text, defaultButton});
+        asked.append({kinds[int(icon) < 5 ? int(icon) : 0], title, text, defaultButton, buttons});
         if (!buttonAnswers.isEmpty())
             return buttonAnswers.dequeue();
         return (buttons & QMessageBox::Ok) ? QMessageBox::Ok : QMessageBox::No;
@@ -48,11 +50,14 @@ public:
         return colorAnswers.isEmpty() ? QColor() : colorAnswers.dequeue();
     }
 
+    // The desktop opens what it is given unless urlAnswers says otherwise.
     bool openUrl(const QUrl& url) override
     {
         asked.append({"url", QString(), url.toString(), QMessageBox::NoButton});
-        opened.append(url);
-        return true;
+        const bool opens = urlAnswers.isEmpty() || urlAnswers.dequeue();
+        if (opens)
+            opened.append(url);
+        return opens;
     }
 
     int count(const QString& kind) const
@@ -67,6 +72,7 @@ public:
     QQueue<QMessageBox::StandardButton> buttonAnswers;
     QQueue<QString> fileAnswers;
     QQueue<QColor> colorAnswers;
+    QQueue<bool> urlAnswers;
     QList<QUrl> opened;
 };
 
