@@ -65,6 +65,14 @@ qint64 wholePixels(const QString& text)
     return qint64(value);
 }
 
+// The canvas size as the reader takes it: a size the settings window does
+// not offer opens at 640x480.
+QSize canvasSize(const QStringList& lines)
+{
+    const QSize size(lines[kCanvasWidthLine].toInt(), lines[kCanvasHeightLine].toInt());
+    return ProjectSettings::canvasSizeEntry(size) < 0 ? QSize(640, 480) : size;
+}
+
 } // namespace
 
 QStringList LegacyProject::readLines(const QByteArray& ini)
@@ -129,6 +137,7 @@ bool LegacyProject::write(const QStringList& lines, const LegacyCanvas& canvas,
     writer.writeTextElement("version", "3.0.1");
     writeCanvasSettings(lines, canvas, writer);
 
+    const QSize size = canvasSize(lines);
     bool slideOpen = false;
     int index = 0;
     for (const QStringList& block : itemBlocks(lines)) {
@@ -146,7 +155,7 @@ bool LegacyProject::write(const QStringList& lines, const LegacyCanvas& canvas,
             writer.writeStartElement("items");
             slideOpen = true;
         }
-        writeItem(block, index++, canvas.widget, writer);
+        writeItem(block, index++, canvas.widget, size, writer);
     }
     writer.writeEndDocument();
     return true;
@@ -166,10 +175,7 @@ void LegacyProject::writeCanvasSettings(const QStringList& lines, const LegacyCa
     writer.writeTextElement("voiceover", orEmpty(lines[kVoiceOverLine]));
     // The items are centred in the widget: this is where the converted canvas
     // lies in it, and the reader moves them from here to the canvas it shows.
-    QSize size(lines[kCanvasWidthLine].toInt(), lines[kCanvasHeightLine].toInt());
-    // As the reader takes it: a size the settings window does not offer opens at 640x480.
-    if (ProjectSettings::canvasSizeEntry(size) < 0)
-        size = QSize(640, 480);
+    const QSize size = canvasSize(lines);
     writer.writeTextElement("canvasorigin",
                             QString("%1,%2")
                                 .arg((canvas.widget.width() - size.width()) / 2)
@@ -178,7 +184,7 @@ void LegacyProject::writeCanvasSettings(const QStringList& lines, const LegacyCa
 }
 
 void LegacyProject::writeItem(const QStringList& block, int index, const QSize& widget,
-                              QXmlStreamWriter& writer)
+                              const QSize& canvas, QXmlStreamWriter& writer)
 {
     qDebug() << "Item type: " << block[kKind];
     writer.writeStartElement("item");
@@ -187,7 +193,7 @@ void LegacyProject::writeItem(const QStringList& block, int index, const QSize& 
         writePictureOrText(block, writer);
     else if (kind == kKindClip)
         writeClip(block, writer);
-    writePlaceAndTimes(block, index, widget, writer);
+    writePlaceAndTimes(block, index, widget, canvas, writer);
     writer.writeEndElement();
 }
 
@@ -219,10 +225,16 @@ void LegacyProject::writeClip(const QStringList& block, QXmlStreamWriter& writer
 }
 
 void LegacyProject::writePlaceAndTimes(const QStringList& block, int index, const QSize& widget,
-                                       QXmlStreamWriter& writer)
+                                       const QSize& canvas, QXmlStreamWriter& writer)
 {
-    const QString x = QString::number((widget.width() - wholePixels(block[kWidth])) / 2);
-    const QString y = QString::number((widget.height() - wholePixels(block[kHeight])) / 2);
+    // The reader gives a clip the size of its first frame, which is the
+    // canvas size, whatever size the block holds: centred with that size, it
+    // stands where a clip imported in the program does.
+    const bool clip = block[kKind].toInt() == kKindClip;
+    const qint64 w = clip ? canvas.width() : wholePixels(block[kWidth]);
+    const qint64 h = clip ? canvas.height() : wholePixels(block[kHeight]);
+    const QString x = QString::number((widget.width() - w) / 2);
+    const QString y = QString::number((widget.height() - h) / 2);
     writer.writeTextElement("itemindex", QString::number(index));
     writer.writeTextElement("width", block[kWidth]);
     writer.writeTextElement("height", block[kHeight]);

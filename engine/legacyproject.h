@@ -54,11 +54,11 @@ private:
     static void writeCanvasSettings(const QStringList& lines, const LegacyCanvas& canvas,
                                     QXmlStreamWriter& writer);
     static void writeItem(const QStringList& block, int index, const QSize& widget,
-                          QXmlStreamWriter& writer);
+                          const QSize& canvas, QXmlStreamWriter& writer);
     static void writePictureOrText(const QStringList& block, QXmlStreamWriter& writer);
     static void writeClip(const QStringList& block, QXmlStreamWriter& writer);
     static void writePlaceAndTimes(const QStringList& block, int index, const QSize& widget,
-                                   QXmlStreamWriter& writer);
+                                   const QSize& canvas, QXmlStreamWriter& writer);
 };
 
 #endif // LEGACYPROJECT_H

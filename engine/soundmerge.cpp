@@ -159,21 +159,27 @@ QStringList SoundMerge::listJ(const QString& raw, const QString& mixed, const QS
     return {"-y", "-i", raw, "-i", mixed, "-c", "copy", "-map", "0:0", "-map", "1:0", joined};
 }
 
-QStringList SoundMerge::listT(qint64 projectMs, const QString& input, const QString& output)
+QStringList SoundMerge::listT(qint64 projectMs, const QString& input, const QString& output,
+                              bool padSound)
 {
-    return {"-y", "-ss", "0", "-t", QString::number(projectMs / 1000), "-i", input,
-            "-strict", "experimental", output};
+    const QString seconds = QString::number(projectMs / 1000);
+    QStringList args{"-y", "-ss", "0", "-t", seconds, "-i", input};
+    // Players stop, or drift when cutting, at a sound track that ends before
+    // the picture: the sound goes on in silence to the end of the cut.
+    if (padSound)
+        args << "-af" << "apad=whole_dur=" + seconds;
+    return args + QStringList{"-strict", "experimental", output};
 }
 
 bool SoundMerge::cut(const MergeSnapshot& snapshot, const QString& input,
-                     const QString& outputPath, MergeTools& tools)
+                     const QString& outputPath, bool withSound, MergeTools& tools)
 {
     // Cut into a working file first: the output is replaced only by a whole
     // film, a failed merge leaves an older file of that name as it was, and
     // that file never passes for this export's.
     const QString suffix = QFileInfo(outputPath).suffix();
     const QString film = tools.tempFile(suffix.isEmpty() ? QString(".mp4") : "." + suffix);
-    tools.ffmpeg(listT(projectLength(snapshot.items), input, film));
+    tools.ffmpeg(listT(projectLength(snapshot.items), input, film, withSound));
     qDebug() << "Do Merge Sound finished slot manager";
     return tools.hasContent(film) && tools.replace(film, outputPath);
 }
@@ -201,7 +207,7 @@ bool SoundMerge::merge(const MergeSnapshot& snapshot, const QString& rawVideo,
     }
 
     if (!hasMusic && !hasVoice && clipTracks.isEmpty())
-        return cut(snapshot, rawVideo, outputPath, tools);
+        return cut(snapshot, rawVideo, outputPath, false, tools);
 
     if (hasMusic) {
         const QString musicCopy = tools.tempFile(".mp3");
@@ -242,5 +248,5 @@ bool SoundMerge::merge(const MergeSnapshot& snapshot, const QString& rawVideo,
     // The sound goes in as it is; MP4 holds no plain samples, Matroska does.
     const QString joined = tools.tempFile(mixed.endsWith(".wav") ? ".mkv" : ".mp4");
     tools.ffmpeg(listJ(rawVideo, mixed, joined));
-    return cut(snapshot, joined, outputPath, tools);
+    return cut(snapshot, joined, outputPath, true, tools);
 }

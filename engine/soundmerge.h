@@ -84,7 +84,9 @@ public:
     static QStringList listS(double videoMs, const QString& mixed);
     static QStringList listK(const QString& mixed, const QStringList& tracks, const QString& clipMix);
     static QStringList listJ(const QString& raw, const QString& mixed, const QString& joined);
-    static QStringList listT(qint64 projectMs, const QString& input, const QString& output);
+    // With padSound, the film's sound is padded with silence to the cut.
+    static QStringList listT(qint64 projectMs, const QString& input, const QString& output,
+                             bool padSound);
 
     // True when it wrote the output file.
     static bool merge(const MergeSnapshot& snapshot, const QString& rawVideo,
@@ -94,7 +96,7 @@ public:
 
 private:
     static bool cut(const MergeSnapshot& snapshot, const QString& input,
-                    const QString& outputPath, MergeTools& tools);
+                    const QString& outputPath, bool withSound, MergeTools& tools);
 };
 
 #endif // SOUNDMERGE_H

@@ -1,6 +1,8 @@
 #include "fakeprompts.h"
+#include "keepingencoder.h"
 #include "legacyproject.h"
 #include "media.h"
+#include "pixels.h"
 #include "projectfixture.h"
 #include "projectmanager.h"
 #include "projectpane.h"
@@ -137,7 +139,7 @@ class TestLegacyProject : public QObject
         QList<ZipTools::Entry> entries;
         if (withIni)
             entries << ZipTools::Entry("setting.ini", ini);
-        for (const char* media : {"star.svg", "clip.mp4"})
+        for (const char* media : {"star.svg", "clip.mp4", "quadrants.mp4"})
             entries << ZipTools::Entry(media, WorkingFiles::contents(fixtures.filePath(media)));
         const QString path = fixtures.filePath(name);
         ZipTools::write(path, entries);
@@ -189,6 +191,8 @@ private slots:
         QVERIFY(ProjectFixture::writeStar(star(), "#2e7d32"));
         QVERIFY(ProjectFixture::makeMedia(fixtures.path()));
         QVERIFY(TestMedia::makeClip(fixtures.filePath("clip.mp4"), 1, true));
+        QVERIFY(
+            TestMedia::makeQuadrantClip(fixtures.filePath("quadrants.mp4"), QSize(320, 240), 1));
         QVERIFY(ProjectFixture::wire(pm, pane, container, QSize(1300, 740)));
     }
 
@@ -290,6 +294,12 @@ private slots:
             << QStringList{"type=2", "svgpath=first.svg", "videofilename=clip.mp4",
                            "videoduration=4000", "issketchvideo=1"}
             << textElements + QStringList{"ishighquality"};
+        QTest::newRow("a clip is centred at the 1280x720 canvas size it is drawn at")
+            << QStringList{"8=3", "1=f.png" + kPart + "c.mp4" + kPart + "0" + kPart + "10"}
+            << widget
+            << QStringList{"width=300", "height=200", "x=-40", "y=40", "itemposx=-40",
+                           "itemposy=40"}
+            << textElements;
         QTest::newRow("a clip whose quality flag is 1 is of normal quality")
             << QStringList{"8=3", "1=f.png" + kPart + "c.mp4" + kPart + "0" + kPart + "10" + kPart + "1"}
             << widget << QStringList{"type=2", "issketchvideo=0", "ishighquality=0"}
@@ -528,6 +538,82 @@ private slots:
         QCOMPARE(QPoint(picture->x, picture->y) - r.topLeft(),
                  QPoint((canvas.width() - 300) / 2, (canvas.height() - 200) / 2));
         QCOMPARE(picture->itempos, QPoint(picture->x, picture->y));
+    }
+
+    // A legacy block gives a clip the size it had in the old program, but a
+    // clip is drawn at the canvas size: the film shows it from corner to corner.
+    void convertedClipFillsTheFilm_data()
+    {
+        QTest::addColumn<QString>("canvasWidth");
+        QTest::addColumn<QString>("canvasHeight");
+        QTest::addColumn<QStringList>("block");
+        QTest::addColumn<QSize>("canvas");
+        // The time of the frame looked at: the clip's drawing and fading are over.
+        QTest::addColumn<int>("at");
+        const QString plain = "1=first.png" + kPart + "quadrants.mp4" + kPart + "0" + kPart
+                              + "1000" + kPart + "0";
+        const QString sketch = "1=first.svg" + kPart + "quadrants.mp4" + kPart + "1" + kPart
+                               + "1000" + kPart + "0";
+        const QStringList small{"8=3", plain, "6=320", "7=240", "14=0", "19=0" + kPart + "500"};
+        QTest::newRow("a plain clip of 320x240 on a 640x480 canvas")
+            << "640" << "480" << small << QSize(640, 480) << 800;
+        QTest::newRow("a sketch clip of 1000x100 on a 1280x720 canvas")
+            << "1280" << "720"
+            << QStringList{"8=3", sketch, "6=1000", "7=100", "14=2", "19=500" + kPart + "300"}
+            << QSize(1280, 720) << 1200;
+        QTest::newRow("a clip on a canvas size not offered, opened at 640x480")
+            << "1000" << "wide" << small << QSize(640, 480) << 800;
+    }
+
+    void convertedClipFillsTheFilm()
+    {
+        QFETCH(QString, canvasWidth);
+        QFETCH(QString, canvasHeight);
+        QFETCH(QStringList, block);
+        QFETCH(QSize, canvas);
+        QFETCH(int, at);
+        LegacyIni ini(canvasHeight, canvasWidth);
+        ini.block(entries(block + QStringList{"13=1"}));
+        FakePrompts prompts;
+        QVERIFY(pm.openProjectFile(archive("quadrants.scbl", ini.bytes())));
+        QCOMPARE(prompts.asked.size(), 0);
+        QCOMPARE(QSize(ProjectSettings::nCanvasWidth, ProjectSettings::nCanvasHeight), canvas);
+        QCOMPARE(pm.slides.size(), 1);
+        const BaseItem* clip = pm.slides[0]->itemList.value(0);
+        QVERIFY(clip && clip->itemType == ITEM_VIDEO);
+        // Where a clip imported in the program stands: on the canvas itself.
+        QCOMPARE(QSize(clip->width, clip->height), canvas);
+        QCOMPARE(ProjectFixture::placeOnCanvas(clip, pane.canvasRect().topLeft()),
+                 QString("0,0 0,0"));
+
+        auto* film = new KeepingEncoder();
+        pane.videoEncoder = film;
+        ProjectSettings::m_currentMode = MODE_EXPORT;
+        pm.OnPreviewProject(true);
+        pm.previewTimer.stop();
+        while (pane.currentTime < at)
+            pm.OnPreviewTimeout();
+        ProjectSettings::m_currentMode = MODE_EDIT;
+        pm.OnPreviewProject(false);
+        pane.videoEncoder = nullptr;
+        const QImage frame = film->frames.isEmpty() ? QImage() : film->frames.last();
+        delete film;
+
+        QCOMPARE(frame.size(), canvas);
+        const int right = canvas.width() - 9;
+        const int bottom = canvas.height() - 9;
+        const QList<QPair<QPoint, QColor>> corners{{QPoint(8, 8), Qt::red},
+                                                   {QPoint(right, 8), QColor(0, 255, 0)},
+                                                   {QPoint(8, bottom), Qt::blue},
+                                                   {QPoint(right, bottom), Qt::yellow}};
+        for (const auto& corner : corners) {
+            const QRgb found = frame.pixel(corner.first);
+            QVERIFY2(Pixels::near(found, corner.second, 60),
+                     qPrintable(QString("%1,%2 is %3, not %4")
+                                    .arg(corner.first.x())
+                                    .arg(corner.first.y())
+                                    .arg(QColor(found).name(), corner.second.name())));
+        }
     }
 
     void namesFromTheFileStayInTheWorkingFolder()

@@ -90,12 +90,13 @@ QString work(const QString& name)
 }
 
 // The last two steps: the cut into a working file, which then takes the
-// output's place.
-QStringList cutTo(const QString& input, int seconds, const QString& film)
+// output's place. A film with sound has it padded with silence to the cut.
+QStringList cutTo(const QString& input, int seconds, const QString& film, bool sound = true)
 {
-    return {QString("ffmpeg -y -ss 0 -t %1 -i %2 -strict experimental %3")
+    const QString pad = sound ? QString(" -af apad=whole_dur=%1").arg(seconds) : QString();
+    return {QString("ffmpeg -y -ss 0 -t %1 -i %2%3 -strict experimental %4")
                 .arg(seconds)
-                .arg(input, film),
+                .arg(input, pad, film),
             "replace " + film + " /out.mp4"};
 }
 
@@ -119,7 +120,7 @@ private slots:
         s.items = {item(0, 3000, 500, 500)};
 
         QTest::newRow("no sound at all: only the cut, from the raw video")
-            << s << 0.0 << "" << cutTo(raw, 4, "/w/t2.mp4");
+            << s << 0.0 << "" << cutTo(raw, 4, "/w/t2.mp4", false);
 
         MergeSnapshot music = s;
         music.musicFile = "m.mp3";
@@ -248,7 +249,7 @@ private slots:
         odd.items = {item(0, 11999, 500, 500)};
         QTest::newRow("a project of 12999 ms is cut at 12")
             << odd << 0.0 << ""
-            << cutTo("/raw.mp4", 12, "/w/t2.mp4");
+            << cutTo("/raw.mp4", 12, "/w/t2.mp4", false);
         Q_UNUSED(video);
     }
 
@@ -341,7 +342,8 @@ private slots:
         const QList<SoundMerge::ClipTrack> tracks = SoundMerge::clipTracks(items);
         QCOMPARE(tracks.size(), 30);
         QCOMPARE(tracks.last().delayMs, 29 * day + hour);
-        QCOMPARE(SoundMerge::listT(SoundMerge::projectLength(items), "in.mp4", "out.mp4").at(4),
+        QCOMPARE(SoundMerge::listT(SoundMerge::projectLength(items), "in.mp4", "out.mp4", true)
+                     .at(4),
                  QString::number(30 * 24 * 60 * 60));
     }
 

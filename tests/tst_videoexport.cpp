@@ -79,6 +79,17 @@ class TestVideoExport : public QObject
         return centres;
     }
 
+    // How long a stream of a film lasts, in seconds; -1 when ffprobe cannot say.
+    static double streamDuration(const QString& film, const QString& stream)
+    {
+        const QStringList lines = TestMedia::ffprobeLines(
+            {"-select_streams", stream, "-show_entries", "stream=duration", "-of",
+             "default=noprint_wrappers=1:nokey=1", film});
+        bool ok = false;
+        const double seconds = lines.isEmpty() ? 0 : lines.first().toDouble(&ok);
+        return ok ? seconds : -1;
+    }
+
     // Where a stream of a film starts, in milliseconds.
     static double streamStart(const QString& film, const QString& stream)
     {
@@ -294,6 +305,75 @@ private slots:
             QVERIFY2(qAbs(soundOnsets[i] - pictureOnsets[i]) <= 40, qPrintable(where));
             QVERIFY2(qAbs(soundOnsets[i] - due[i]) <= 40, qPrintable(where));
         }
+    }
+
+    // A picture of 2000 ms, then 2500 ms of a clip whose sound plays from
+    // 2980 to 3500 ms, or of a second picture: a film cut at 4 s, whatever
+    // sounds lie under it, holds sound to its last frame.
+    void soundTrackSpansTheFilm_data()
+    {
+        QTest::addColumn<double>("music");
+        QTest::addColumn<bool>("loop");
+        QTest::addColumn<double>("voiceOver");
+        QTest::addColumn<bool>("clipSound");
+        QTest::newRow("short music not looped") << 1.0 << false << 0.0 << false;
+        QTest::newRow("short music looped") << 1.5 << true << 0.0 << false;
+        QTest::newRow("voice-over alone") << 0.0 << false << 1.0 << false;
+        QTest::newRow("voice-over and a clip") << 0.0 << false << 1.0 << true;
+        QTest::newRow("music, voice-over and a clip") << 1.0 << false << 0.5 << true;
+        QTest::newRow("a clip alone") << 0.0 << false << 0.0 << true;
+    }
+
+    void soundTrackSpansTheFilm()
+    {
+        QFETCH(double, music);
+        QFETCH(bool, loop);
+        QFETCH(double, voiceOver);
+        QFETCH(bool, clipSound);
+        ProjectSettings::nCanvasWidth = 160;
+        ProjectSettings::nCanvasHeight = 120;
+        auto* opening = new ImageItem();
+        setTimes(opening, 0, 1000, 500, 500);
+        Slide* slide = pm.addNewSlide();
+        slide->addItem(opening);
+        if (clipSound) {
+            const QString clip = dir.filePath("spanned clip.mp4");
+            QVERIFY(QFileInfo::exists(clip) || TestMedia::makeMarkedClip(clip, 1, 0.48, 880));
+            VideoItem* item = importClip(clip, false);
+            QVERIFY(item && !item->audioTrackFile.isEmpty());
+            setTimes(item, 0, 0, 500, 1000);
+            item->videoduration = 1000;
+        } else {
+            auto* second = new ImageItem();
+            setTimes(second, 0, 1500, 500, 500);
+            slide->addItem(second);
+        }
+        if (music > 0) {
+            QVERIFY(TestMedia::makeTone(TEMP_WORK_PATH + "music.mp3", music, 330));
+            pm.OnAddMusic("music.mp3", 100, loop);
+        }
+        if (voiceOver > 0) {
+            QVERIFY(TestMedia::makeTone(TEMP_WORK_PATH + "voice.mp3", voiceOver, 550));
+            pm.OnAddVO("voice.mp3", 100);
+        }
+
+        FakePrompts prompts;
+        const QString film = dir.filePath("spanned.mp4");
+        prompts.fileAnswers << film;
+        prompts.buttonAnswers << QMessageBox::No;
+        connect(&pane, &ProjectPane::finishExport, &pm, &ProjectManager::OnFinishExport);
+        pm.OnExportProject();
+        while (pm.previewTimer.isActive())
+            pm.OnPreviewTimeout();
+        pane.disconnect(&pm);
+        QCOMPARE(prompts.count("question"), 1);
+
+        // 4500 ms of project, cut to whole seconds.
+        const double video = streamDuration(film, "v:0");
+        const double sound = streamDuration(film, "a:0");
+        const QString durations = QString("video %1 s, sound %2 s").arg(video).arg(sound);
+        QVERIFY2(qAbs(video - 4.0) <= 0.04, qPrintable(durations));
+        QVERIFY2(qAbs(sound - video) <= 0.04, qPrintable(durations));
     }
 };
 

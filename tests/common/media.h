@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -74,6 +75,26 @@ inline bool makeMarkedClip(const QString& path, double seconds, double markSecon
         args << "-c:a" << "aac";
     args << path;
     return runFfmpeg(args);
+}
+
+// A clip of four coloured quadrants at 25 fps, without sound: red at the
+// top left, lime at the top right, blue at the bottom left and yellow at the
+// bottom right, so that where each corner of the clip lands can be seen.
+inline bool makeQuadrantClip(const QString& path, const QSize& size, double seconds)
+{
+    const int w = size.width() / 2;
+    const int h = size.height() / 2;
+    return runFfmpeg({"-f", "lavfi", "-i",
+                      QString("color=c=red:s=%1x%2:r=25:d=%3,"
+                              "drawbox=x=%4:y=0:w=%4:h=%5:c=lime:t=fill,"
+                              "drawbox=x=0:y=%5:w=%4:h=%5:c=blue:t=fill,"
+                              "drawbox=x=%4:y=%5:w=%4:h=%5:c=yellow:t=fill")
+                          .arg(size.width())
+                          .arg(size.height())
+                          .arg(seconds)
+                          .arg(w)
+                          .arg(h),
+                      "-c:v", "libx264", "-pix_fmt", "yuv420p", path});
 }
 
 // A 32x24 clip of two red frames lying gapSeconds apart in time, without
