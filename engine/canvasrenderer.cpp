@@ -540,6 +540,9 @@ const QImage& CanvasRenderer::backgroundPicture()
         background.modified = modified;
         background.canvas = canvas;
         const QImage picture = readBackground(path, canvas);
+        // Read again only when the file or the canvas changes: said once.
+        if (picture.isNull() && info.isFile())
+            qWarning() << "The background picture cannot be read:" << pane.backgroundFile;
         background.image = picture.convertToFormat(picture.hasAlphaChannel()
                                                        ? QImage::Format_ARGB32_Premultiplied
                                                        : QImage::Format_RGB32);

@@ -5,6 +5,7 @@
 #include "imageloader.h"
 #include "pathitem.h"
 #include "pictures.h"
+#include "pngfiles.h"
 #include "pngrowreader.h"
 #include "projectsettings.h"
 #include "testfiles.h"
@@ -562,17 +563,24 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("not a picture") << "notes.jpg" << QByteArray("no picture in here");
-        QTest::newRow("empty file") << "empty.png" << QByteArray("");
-        QTest::newRow("missing file") << "missing.png" << QByteArray();
+        QTest::addColumn<bool>("unreadable");
+        QTest::newRow("not a picture") << "notes.jpg" << QByteArray("no picture in here") << true;
+        QTest::newRow("empty file") << "empty.png" << QByteArray("") << true;
+        QTest::newRow("missing file") << "missing.png" << QByteArray() << true;
+        QByteArray cut = PngFiles::bytes(PngFiles::Kind(), QSize(5000, 300));
+        cut.truncate(cut.size() / 2);
+        QTest::newRow("a PNG past the picture bound, cut short") << "cut.png" << cut << true;
         QTest::newRow("a sliver that scales to no width")
-            << "sliver.png" << TestPictures::pngBytes(Qt::red, QSize(1, 1000));
+            << "sliver.png" << TestPictures::pngBytes(Qt::red, QSize(1, 1000)) << false;
     }
 
+    // A picture that cannot be read is named in a warning; one that reads
+    // but scales to nothing is not.
     void unreadableBitmapDisablesAdd()
     {
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
+        QFETCH(bool, unreadable);
         const QString good = writePicture("good.jpg", photograph(QSize(800, 600)), "JPEG");
         const QString bad = bytes.isNull() ? scratch.filePath(name)
                                            : TestFiles::writeBytes(scratch.filePath(name), bytes);
@@ -581,14 +589,52 @@ private slots:
         ImageLoader& w = s.w;
         s.browse(good);
         QVERIFY(button(w, "addButton")->isEnabled());
+        QCOMPARE(s.prompts.count("warning"), 0);
         s.browse(bad);
         QCOMPARE(pathEdit(w)->text(), bad);
         QVERIFY(!button(w, "addButton")->isEnabled());
+        QCOMPARE(s.prompts.count("warning"), unreadable ? 1 : 0);
+        if (unreadable) {
+            QCOMPARE(s.prompts.asked.last().title, QString("Load Image From PC"));
+            QCOMPARE(s.prompts.asked.last().text,
+                     QString("The picture %1 could not be read.").arg(bad));
+        }
 
         // Not even a direct call traces the earlier picture again.
         QSignalSpy added(&w, &ImageLoader::addImageToProject);
         QVERIFY(QMetaObject::invokeMethod(&w, "OnAdd"));
         QCOMPARE(added.count(), 0);
+    }
+
+    // Read pass by pass into the picture that items are held at: red on the
+    // left, blue on the right.
+    void largeInterlacedPngIsTaken()
+    {
+        QImage halves(5000, 300, QImage::Format_RGB32);
+        halves.fill(Qt::red);
+        QPainter(&halves).fillRect(2500, 0, 2500, 300, Qt::blue);
+        const QString chosen = scratch.filePath("interlaced.png");
+        QVERIFY(PngFiles::writeImage(chosen, halves, true));
+        halves = QImage();
+
+        Session s;
+        ImageLoader& w = s.w;
+        const QStringList before = workingFiles();
+        s.browse(chosen);
+        QCOMPARE(s.prompts.count("warning"), 0);
+        QVERIFY(button(w, "addButton")->isEnabled());
+        const QStringList copies = newFiles(before);
+        QCOMPARE(copies.size(), 1);
+        const QImage copy(TEMP_WORK_PATH + copies[0]);
+        QCOMPARE(copy.size(), QSize(640, 38));
+        QCOMPARE(copy.pixelColor(160, 19), QColor(Qt::red));
+        QCOMPARE(copy.pixelColor(480, 19), QColor(Qt::blue));
+
+        QSignalSpy added(&w, &ImageLoader::addImageToProject);
+        button(w, "addButton")->click();
+        const std::unique_ptr<ImageItem> item = takeItem(added);
+        QVERIFY(item);
+        QCOMPARE(QSize(item->width, item->height), QSize(640, 38));
     }
 
     void cancelledChoiceKeepsWhatWasShown()

@@ -133,6 +133,8 @@ void ImageLoader::OnBrowse()
                             : takeBitmap(picture, declared.isValid() ? declared : picture.size());
     pathEdit.setText(chosen);
     addButton.setEnabled(usable);
+    if (picture.isNull() && !isSvgName(chosen))
+        Prompts::warning(this, windowTitle(), tr("The picture %1 could not be read.").arg(chosen));
 }
 
 QPixmap ImageLoader::readBounded(const QString& path, const QSize& declared)

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QImage>
 #include <QSize>
 #include <QString>
 #include <QVector>
@@ -154,6 +155,38 @@ inline QByteArray bytes(const Kind& kind, const QSize& size)
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return file;
+}
+
+// A picture as an 8-bit RGB file, interlaced or not.
+inline bool writeImage(const QString& path, const QImage& image, bool interlaced)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray data;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    QVector<png_bytep> rows;
+    for (int y = 0; y < rgb.height(); ++y)
+        rows << const_cast<png_bytep>(rgb.constScanLine(y));
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, &data, appendBytes, flushNothing);
+    png_set_IHDR(png, info, png_uint_32(rgb.width()), png_uint_32(rgb.height()), 8,
+                 PNG_COLOR_TYPE_RGB, interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_write_image(png, rows.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return file.write(data) == data.size();
 }
 
 inline bool write(const QString& path, const Kind& kind, const QSize& size)
