@@ -137,17 +137,19 @@ struct Target
 void fillLine(Target& target, const Pass& pass, int line)
 {
     auto* out = reinterpret_cast<quint32*>(target.picture.scanLine(line));
+    const png_uint_32* columns = target.sourceX.data();
+    const size_t width = target.sourceX.size();
+    const png_byte* row = target.row.data();
     const png_uint_32 between = (png_uint_32(1) << pass.shiftX) - 1;
-    for (size_t x = 0; x < target.sourceX.size(); ++x) {
-        const png_uint_32 column = target.sourceX[x];
+    for (size_t x = 0; x < width; ++x) {
+        const png_uint_32 column = columns[x];
         if (column < pass.firstX || ((column - pass.firstX) & between) != 0)
             continue;
-        const png_uint_32 i = (column - pass.firstX) >> pass.shiftX;
-        if (target.indexed) {
-            out[x] = target.colours[target.row[i]];
-        } else {
-            std::memcpy(&out[x], &target.row[size_t(i) * 4], sizeof(quint32));
-        }
+        const size_t i = (column - pass.firstX) >> pass.shiftX;
+        if (target.indexed)
+            out[x] = target.colours[row[i]];
+        else
+            std::memcpy(&out[x], row + i * 4, sizeof(quint32));
     }
 }
 

@@ -28,7 +28,6 @@
 
 #include <memory>
 #include <sys/resource.h>
-#include <zlib.h>
 
 // The window as the image library shows it (after a reset), its file chooser
 // answered by the test.
@@ -53,57 +52,6 @@ namespace {
 // named picture in a picture import window and adds it, then prints its
 // own peak memory and what it made.
 const char* const kChildPicture = "SCB_CHILD_PICTURE";
-
-// A grey PNG, white above the middle and dark below, written row by row:
-// its few hundred kilobytes declare a picture of side x side pixels.
-bool writeHugePng(const QString& path, quint32 side)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const auto chunk = [&file](const QByteArray& type, const QByteArray& data) {
-        QByteArray head;
-        QDataStream(&head, QIODevice::WriteOnly) << quint32(data.size());
-        QByteArray tail;
-        const QByteArray typed = type + data;
-        QDataStream(&tail, QIODevice::WriteOnly)
-            << quint32(crc32(0, reinterpret_cast<const Bytef*>(typed.constData()),
-                             uInt(typed.size())));
-        file.write(head + typed + tail);
-    };
-    QByteArray header;
-    QDataStream(&header, QIODevice::WriteOnly) << side << side << quint8(8) << quint8(0)
-                                               << quint8(0) << quint8(0) << quint8(0);
-
-    z_stream z{};
-    if (deflateInit(&z, Z_BEST_COMPRESSION) != Z_OK)
-        return false;
-    QByteArray compressed;
-    QByteArray out(1 << 16, Qt::Uninitialized);
-    const auto pump = [&](const QByteArray& in, int flush) {
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
-        z.avail_in = uInt(in.size());
-        do {
-            z.next_out = reinterpret_cast<Bytef*>(out.data());
-            z.avail_out = uInt(out.size());
-            deflate(&z, flush);
-            compressed.append(out.constData(), out.size() - int(z.avail_out));
-        } while (z.avail_out == 0);
-    };
-    // Each row: filter type 0, then one byte a pixel.
-    const QByteArray white = QByteArray(1, '\0') + QByteArray(int(side), char(255));
-    const QByteArray dark = QByteArray(1, '\0') + QByteArray(int(side), char(40));
-    for (quint32 y = 0; y < side; ++y)
-        pump(y < side / 2 ? white : dark, Z_NO_FLUSH);
-    pump(QByteArray(), Z_FINISH);
-    deflateEnd(&z);
-
-    file.write("\x89PNG\r\n\x1a\n", 8);
-    chunk("IHDR", header);
-    chunk("IDAT", compressed);
-    chunk("IEND", QByteArray());
-    return file.error() == QFile::NoError;
-}
 
 // The child's side: Browse answered with the picture, then Add. Prints
 // "peak <MB>", "item <w>x<h>" and, for each working copy of a bitmap,
@@ -254,7 +202,7 @@ private slots:
                                            "width=\"20000\" height=\"20000\" fill=\"#2040a0\"/></svg>")
                           .isEmpty());
         } else {
-            QVERIFY(writeHugePng(path, 20000));
+            QVERIFY(TestPictures::writeHugePng(path, 20000, 255, 40));
         }
         QCOMPARE(QImageReader(path).size(), QSize(20000, 20000));
 
