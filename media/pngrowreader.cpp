@@ -114,9 +114,12 @@ struct Pass
 
 Pass adam7Pass(png_uint_32 width, png_uint_32 height, int pass)
 {
-    return {PNG_PASS_COLS(width, pass),     PNG_PASS_ROWS(height, pass),
-            PNG_PASS_START_COL(pass),       PNG_PASS_START_ROW(pass),
-            int(PNG_PASS_COL_SHIFT(pass)), int(PNG_PASS_ROW_SHIFT(pass))};
+    return {PNG_PASS_COLS(width, pass),
+            PNG_PASS_ROWS(height, pass),
+            png_uint_32(PNG_PASS_START_COL(pass)),
+            png_uint_32(PNG_PASS_START_ROW(pass)),
+            int(PNG_PASS_COL_SHIFT(pass)),
+            int(PNG_PASS_ROW_SHIFT(pass))};
 }
 
 // What a reading fills: the smaller picture, the file's column and row that
