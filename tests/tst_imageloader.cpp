@@ -188,6 +188,9 @@ private slots:
         // Square: as wide as the canvas, the same picture.
         QTest::newRow("a grey PNG of 20000 x 20000")
             << "huge.png" << "640x640" << "copy 640x640 255 40";
+        // Qt's reader would decode it whole (1.6 GB): it is not read at all.
+        QTest::newRow("an XBM of 75 bytes named .png declaring 20000 x 20000")
+            << "xbm.png" << "none" << QString();
     }
 
     void hugePictureIsReadWithinBoundedMemory()
@@ -201,6 +204,8 @@ private slots:
                                            "width=\"20000\" height=\"20000\"><rect "
                                            "width=\"20000\" height=\"20000\" fill=\"#2040a0\"/></svg>")
                           .isEmpty());
+        } else if (name.startsWith("xbm")) {
+            QVERIFY(!TestFiles::writeBytes(path, TestPictures::hugeXbm()).isEmpty());
         } else {
             QVERIFY(TestPictures::writeHugePng(path, 20000, 255, 40));
         }

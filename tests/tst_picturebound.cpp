@@ -31,10 +31,6 @@ const char* const kSettings =
     "</canvassettings><slide><items><item type=\"1\"><svgpath>big.png</svgpath><x>100</x>"
     "<y>100</y><width>400</width><height>400</height></item></items></slide></root>";
 
-// 75 bytes that Qt's reader takes for a picture of 20000 x 20000.
-const char* const kHugeXbm = "#define a_width 20000\n#define a_height 20000\n"
-                             "static char a_bits[] = {0x00};";
-
 long peakMb()
 {
     rusage usage{};
@@ -124,7 +120,7 @@ private slots:
         QVERIFY(QDir().mkpath(folder));
         const QString big = folder + (road == "open" ? "/big.png" : "/big.jpg");
         if (picture == "xbm")
-            QVERIFY(!TestFiles::writeBytes(big, kHugeXbm).isEmpty());
+            QVERIFY(!TestFiles::writeBytes(big, TestPictures::hugeXbm()).isEmpty());
         else
             QVERIFY(TestPictures::writeHugePng(big, 20000, 128, 128, picture == "palette"));
         QCOMPARE(QImageReader(big).size(), QSize(20000, 20000));

@@ -61,7 +61,7 @@ QImage fileMeaning(const PngFiles::Kind& kind, const QSize& size)
             bool transparent = kind.transparency;
             for (int i = 0; i < 3; ++i) {
                 c[i] = PngFiles::sample(x, y, i, kind.bitDepth);
-                transparent = transparent && c[i] == PngFiles::sample(1, 1, i, kind.bitDepth);
+                transparent = transparent && c[i] == PngFiles::transparentSample(i, kind.bitDepth);
             }
             picture.setPixel(x, y, qRgba(level(c[0]), level(c[1]), level(c[2]), transparent ? 0 : 255));
         }

@@ -192,6 +192,13 @@ inline bool writeHugePng(const QString& path, quint32 side, quint8 top, quint8 b
     return file.error() == QFile::NoError;
 }
 
+// 75 bytes that Qt's reader takes for a picture of 20000 x 20000 pixels,
+// which it decodes whole whatever size it is asked for.
+inline QByteArray hugeXbm()
+{
+    return "#define a_width 20000\n#define a_height 20000\nstatic char a_bits[] = {0x00};";
+}
+
 // count SVG files named prefix + number + suffix.
 inline bool writeSvgs(const QString& folder, int count, const QString& prefix = "p",
                       const QString& suffix = ".svg")

@@ -58,6 +58,13 @@ inline unsigned sample(int x, int y, int channel, int bitDepth)
     return mix & ((1u << bitDepth) - 1u);
 }
 
+// The samples of the transparent colour a file gets: those of one of its
+// pixels, so that some pixels take it.
+inline unsigned transparentSample(int channel, int bitDepth)
+{
+    return sample(1, 1, channel, bitDepth);
+}
+
 inline int channels(int colourType)
 {
     switch (colourType) {
@@ -138,12 +145,11 @@ inline QByteArray bytes(const Kind& kind, const QSize& size)
         if (kind.transparency)
             png_set_tRNS(png, info, alphas.data(), int(alphas.size()) / 2, nullptr);
     } else if (kind.transparency && !(kind.colourType & PNG_COLOR_MASK_ALPHA)) {
-        // The colour of a pixel, so that some pixels take it.
         png_color_16 colour{};
-        colour.gray = png_uint_16(sample(1, 1, 0, kind.bitDepth));
+        colour.gray = png_uint_16(transparentSample(0, kind.bitDepth));
         colour.red = colour.gray;
-        colour.green = png_uint_16(sample(1, 1, 1, kind.bitDepth));
-        colour.blue = png_uint_16(sample(1, 1, 2, kind.bitDepth));
+        colour.green = png_uint_16(transparentSample(1, kind.bitDepth));
+        colour.blue = png_uint_16(transparentSample(2, kind.bitDepth));
         png_set_tRNS(png, info, nullptr, 0, &colour);
     }
     for (int y = 0; y < size.height(); ++y)
