@@ -3,7 +3,6 @@
 #include "baseitem.h"
 #include "handscoordmap.h"
 #include "pathitem.h"
-#include "pngrowreader.h"
 #include "projectpane.h"
 #include "projectsettings.h"
 #include "slide.h"
@@ -540,6 +539,9 @@ const QImage& CanvasRenderer::backgroundPicture()
         background.modified = modified;
         background.canvas = canvas;
         const QImage picture = readBackground(path, canvas);
+        // Read again only when the file or the canvas changes: said once.
+        if (picture.isNull() && info.isFile())
+            qWarning() << "The background picture cannot be read:" << pane.backgroundFile;
         background.image = picture.convertToFormat(picture.hasAlphaChannel()
                                                        ? QImage::Format_ARGB32_Premultiplied
                                                        : QImage::Format_RGB32);
@@ -574,16 +576,7 @@ QImage CanvasRenderer::readBackground(const QString& path, QSize canvas)
     const QRect part = QRect(QPoint(0, 0), bounded)
                        & QRect(0, 0, qMax(1, int(std::ceil(shown.width() * fx))),
                                qMax(1, int(std::ceil(shown.height() * fy))));
-    QImage picture;
-    if (reader.format() == "png") {
-        // Qt's reader scales a PNG of grey or palette pixels only after
-        // reading it whole.
-        picture = PngRowReader::readScaled(path, bounded).copy(part);
-    } else {
-        reader.setScaledSize(bounded);
-        reader.setScaledClipRect(part);
-        picture = reader.read();
-    }
+    const QImage picture = BaseItem::readScaledPicture(path, bounded).copy(part);
     if (picture.isNull())
         return picture;
     return picture.scaled(shown.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

@@ -13,8 +13,10 @@ class PngRowReader
 {
 public:
     // The file's picture at the given size, each pixel the one nearest in
-    // the file; null when the file is not a PNG it can read this way (an
-    // interlaced one, say) or the size is empty.
+    // the file, with the colours Qt's reader gives the file at its own size;
+    // null when the file is not a PNG whose rows libpng reads to the last or
+    // the size is empty. An interlaced file is read pass by pass, each pass's
+    // pixels placed where they fall.
     static QImage readScaled(const QString& path, const QSize& size);
 };
 

@@ -1,6 +1,7 @@
 #include "baseitem.h"
 
 #include "pathitem.h"
+#include "pngrowreader.h"
 #include "utils.h"
 
 #include <QDebug>
@@ -197,14 +198,33 @@ void BaseItem::drawMedia(QPainter& painter, const QRectF& target, QSvgRenderer* 
 
 QPixmap BaseItem::boundedPicture(const QString& path)
 {
-    QImageReader reader(path);
-    const QSize size = reader.size();
+    QSize size = QImageReader(path).size();
     const int longer = qMax(size.width(), size.height());
     if (longer > kMaxPictureSide) {
         const double k = double(kMaxPictureSide) / longer;
-        reader.setScaledSize(QSize(qMax(1, int(size.width() * k)), qMax(1, int(size.height() * k))));
+        size = QSize(qMax(1, int(size.width() * k)), qMax(1, int(size.height() * k)));
     }
-    return QPixmap::fromImage(reader.read());
+    return QPixmap::fromImage(readScaledPicture(path, size));
+}
+
+QImage BaseItem::readScaledPicture(const QString& path, const QSize& size)
+{
+    QImageReader reader(path);
+    const QSize declared = reader.size();
+    if (declared.width() > kMaxPictureSide || declared.height() > kMaxPictureSide) {
+        // Qt's reader scales a PNG of grey or palette pixels only after
+        // reading it whole, and a picture of a kind it cannot scale while
+        // decoding (not a JPEG or an SVG) always.
+        if (reader.format() == "png")
+            return PngRowReader::readScaled(path, size);
+        if (!reader.supportsOption(QImageIOHandler::ScaledSize)) {
+            qWarning() << "Picture too large to read:" << path << declared;
+            return QImage();
+        }
+    }
+    if (size != declared)
+        reader.setScaledSize(size);
+    return reader.read();
 }
 
 void BaseItem::loadPicture()

@@ -83,6 +83,10 @@ public:
     static constexpr int kMaxPictureSide = 4096;
     // The file's picture at its own size, or scaled down to the bound.
     static QPixmap boundedPicture(const QString& path);
+    // The file's picture at the given size, never decoded larger than the
+    // bound: a file of a few hundred bytes may declare a picture of
+    // gigabytes. Null when it cannot be read so.
+    static QImage readScaledPicture(const QString& path, const QSize& size);
 
     float scale = 1.0f;
     QVector<QPoint> corners = QVector<QPoint>(4);

@@ -5,6 +5,7 @@
 #include "imageloader.h"
 #include "pathitem.h"
 #include "pictures.h"
+#include "pngfiles.h"
 #include "pngrowreader.h"
 #include "projectsettings.h"
 #include "testfiles.h"
@@ -27,7 +28,6 @@
 
 #include <memory>
 #include <sys/resource.h>
-#include <zlib.h>
 
 // The window as the image library shows it (after a reset), its file chooser
 // answered by the test.
@@ -52,57 +52,6 @@ namespace {
 // named picture in a picture import window and adds it, then prints its
 // own peak memory and what it made.
 const char* const kChildPicture = "SCB_CHILD_PICTURE";
-
-// A grey PNG, white above the middle and dark below, written row by row:
-// its few hundred kilobytes declare a picture of side x side pixels.
-bool writeHugePng(const QString& path, quint32 side)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const auto chunk = [&file](const QByteArray& type, const QByteArray& data) {
-        QByteArray head;
-        QDataStream(&head, QIODevice::WriteOnly) << quint32(data.size());
-        QByteArray tail;
-        const QByteArray typed = type + data;
-        QDataStream(&tail, QIODevice::WriteOnly)
-            << quint32(crc32(0, reinterpret_cast<const Bytef*>(typed.constData()),
-                             uInt(typed.size())));
-        file.write(head + typed + tail);
-    };
-    QByteArray header;
-    QDataStream(&header, QIODevice::WriteOnly) << side << side << quint8(8) << quint8(0)
-                                               << quint8(0) << quint8(0) << quint8(0);
-
-    z_stream z{};
-    if (deflateInit(&z, Z_BEST_COMPRESSION) != Z_OK)
-        return false;
-    QByteArray compressed;
-    QByteArray out(1 << 16, Qt::Uninitialized);
-    const auto pump = [&](const QByteArray& in, int flush) {
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
-        z.avail_in = uInt(in.size());
-        do {
-            z.next_out = reinterpret_cast<Bytef*>(out.data());
-            z.avail_out = uInt(out.size());
-            deflate(&z, flush);
-            compressed.append(out.constData(), out.size() - int(z.avail_out));
-        } while (z.avail_out == 0);
-    };
-    // Each row: filter type 0, then one byte a pixel.
-    const QByteArray white = QByteArray(1, '\0') + QByteArray(int(side), char(255));
-    const QByteArray dark = QByteArray(1, '\0') + QByteArray(int(side), char(40));
-    for (quint32 y = 0; y < side; ++y)
-        pump(y < side / 2 ? white : dark, Z_NO_FLUSH);
-    pump(QByteArray(), Z_FINISH);
-    deflateEnd(&z);
-
-    file.write("\x89PNG\r\n\x1a\n", 8);
-    chunk("IHDR", header);
-    chunk("IDAT", compressed);
-    chunk("IEND", QByteArray());
-    return file.error() == QFile::NoError;
-}
 
 // The child's side: Browse answered with the picture, then Add. Prints
 // "peak <MB>", "item <w>x<h>" and, for each working copy of a bitmap,
@@ -239,6 +188,9 @@ private slots:
         // Square: as wide as the canvas, the same picture.
         QTest::newRow("a grey PNG of 20000 x 20000")
             << "huge.png" << "640x640" << "copy 640x640 255 40";
+        // Qt's reader would decode it whole (1.6 GB): it is not read at all.
+        QTest::newRow("an XBM of 75 bytes named .png declaring 20000 x 20000")
+            << "xbm.png" << "none" << QString();
     }
 
     void hugePictureIsReadWithinBoundedMemory()
@@ -252,8 +204,10 @@ private slots:
                                            "width=\"20000\" height=\"20000\"><rect "
                                            "width=\"20000\" height=\"20000\" fill=\"#2040a0\"/></svg>")
                           .isEmpty());
+        } else if (name.startsWith("xbm")) {
+            QVERIFY(!TestFiles::writeBytes(path, TestPictures::hugeXbm()).isEmpty());
         } else {
-            QVERIFY(writeHugePng(path, 20000));
+            QVERIFY(TestPictures::writeHugePng(path, 20000, 255, 40));
         }
         QCOMPARE(QImageReader(path).size(), QSize(20000, 20000));
 
@@ -562,17 +516,24 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("not a picture") << "notes.jpg" << QByteArray("no picture in here");
-        QTest::newRow("empty file") << "empty.png" << QByteArray("");
-        QTest::newRow("missing file") << "missing.png" << QByteArray();
+        QTest::addColumn<bool>("unreadable");
+        QTest::newRow("not a picture") << "notes.jpg" << QByteArray("no picture in here") << true;
+        QTest::newRow("empty file") << "empty.png" << QByteArray("") << true;
+        QTest::newRow("missing file") << "missing.png" << QByteArray() << true;
+        QByteArray cut = PngFiles::bytes(PngFiles::Kind(), QSize(5000, 300));
+        cut.truncate(cut.size() / 2);
+        QTest::newRow("a PNG past the picture bound, cut short") << "cut.png" << cut << true;
         QTest::newRow("a sliver that scales to no width")
-            << "sliver.png" << TestPictures::pngBytes(Qt::red, QSize(1, 1000));
+            << "sliver.png" << TestPictures::pngBytes(Qt::red, QSize(1, 1000)) << false;
     }
 
+    // A picture that cannot be read is named in a warning; one that reads
+    // but scales to nothing is not.
     void unreadableBitmapDisablesAdd()
     {
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
+        QFETCH(bool, unreadable);
         const QString good = writePicture("good.jpg", photograph(QSize(800, 600)), "JPEG");
         const QString bad = bytes.isNull() ? scratch.filePath(name)
                                            : TestFiles::writeBytes(scratch.filePath(name), bytes);
@@ -581,14 +542,52 @@ private slots:
         ImageLoader& w = s.w;
         s.browse(good);
         QVERIFY(button(w, "addButton")->isEnabled());
+        QCOMPARE(s.prompts.count("warning"), 0);
         s.browse(bad);
         QCOMPARE(pathEdit(w)->text(), bad);
         QVERIFY(!button(w, "addButton")->isEnabled());
+        QCOMPARE(s.prompts.count("warning"), unreadable ? 1 : 0);
+        if (unreadable) {
+            QCOMPARE(s.prompts.asked.last().title, QString("Load Image From PC"));
+            QCOMPARE(s.prompts.asked.last().text,
+                     QString("The picture %1 could not be read.").arg(bad));
+        }
 
         // Not even a direct call traces the earlier picture again.
         QSignalSpy added(&w, &ImageLoader::addImageToProject);
         QVERIFY(QMetaObject::invokeMethod(&w, "OnAdd"));
         QCOMPARE(added.count(), 0);
+    }
+
+    // Read pass by pass into the picture that items are held at: red on the
+    // left, blue on the right.
+    void largeInterlacedPngIsTaken()
+    {
+        QImage halves(5000, 300, QImage::Format_RGB32);
+        halves.fill(Qt::red);
+        QPainter(&halves).fillRect(2500, 0, 2500, 300, Qt::blue);
+        const QString chosen = scratch.filePath("interlaced.png");
+        QVERIFY(PngFiles::writeImage(chosen, halves, true));
+        halves = QImage();
+
+        Session s;
+        ImageLoader& w = s.w;
+        const QStringList before = workingFiles();
+        s.browse(chosen);
+        QCOMPARE(s.prompts.count("warning"), 0);
+        QVERIFY(button(w, "addButton")->isEnabled());
+        const QStringList copies = newFiles(before);
+        QCOMPARE(copies.size(), 1);
+        const QImage copy(TEMP_WORK_PATH + copies[0]);
+        QCOMPARE(copy.size(), QSize(640, 38));
+        QCOMPARE(copy.pixelColor(160, 19), QColor(Qt::red));
+        QCOMPARE(copy.pixelColor(480, 19), QColor(Qt::blue));
+
+        QSignalSpy added(&w, &ImageLoader::addImageToProject);
+        button(w, "addButton")->click();
+        const std::unique_ptr<ImageItem> item = takeItem(added);
+        QVERIFY(item);
+        QCOMPARE(QSize(item->width, item->height), QSize(640, 38));
     }
 
     void cancelledChoiceKeepsWhatWasShown()

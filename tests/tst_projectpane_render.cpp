@@ -9,6 +9,7 @@
 #include "utils.h"
 
 #include "pictures.h"
+#include "pngfiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -305,15 +306,20 @@ private slots:
     {
         QTest::addColumn<QString>("format");
         QTest::addColumn<QSize>("pictureSize");
-        QTest::newRow("PNG, cut after decoding") << "png" << QSize(700, 500);
-        QTest::newRow("JPEG, cut while decoding") << "jpg" << QSize(700, 500);
-        QTest::newRow("PNG past the picture bound, decoded smaller") << "png" << QSize(6000, 4500);
+        QTest::addColumn<bool>("interlaced");
+        QTest::newRow("PNG, cut after decoding") << "png" << QSize(700, 500) << false;
+        QTest::newRow("JPEG, cut while decoding") << "jpg" << QSize(700, 500) << false;
+        QTest::newRow("PNG past the picture bound, decoded smaller")
+            << "png" << QSize(6000, 4500) << false;
+        QTest::newRow("interlaced PNG past the picture bound, decoded smaller pass by pass")
+            << "png" << QSize(5000, 300) << true;
     }
 
     void largeBackgroundShowsItsTopLeftPart()
     {
         QFETCH(QString, format);
         QFETCH(QSize, pictureSize);
+        QFETCH(bool, interlaced);
         const int w = 320, h = 240;
         setCanvas(w, h, "#ffffff");
         QImage picture(pictureSize, QImage::Format_RGB32);
@@ -325,7 +331,10 @@ private slots:
             p.fillRect(0, h, pictureSize.width(), pictureSize.height() - h, Qt::cyan);
         }
         const QString name = "bg-parts." + format;
-        QVERIFY(picture.save(TEMP_WORK_PATH + name, nullptr, 100));
+        if (interlaced)
+            QVERIFY(PngFiles::writeImage(TEMP_WORK_PATH + name, picture, true));
+        else
+            QVERIFY(picture.save(TEMP_WORK_PATH + name, nullptr, 100));
         picture = QImage();
 
         Slide slide;
@@ -346,6 +355,33 @@ private slots:
             expect(QPoint(w / 2 + 8, y), Qt::blue);
             expect(QPoint(w - 8, y), Qt::blue);
         }
+    }
+
+    void unreadableBackgroundIsLogged_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QByteArray cut = PngFiles::bytes(PngFiles::Kind(), QSize(5000, 300));
+        cut.truncate(cut.size() / 2);
+        QTest::newRow("a PNG past the picture bound, cut short") << cut;
+        QTest::newRow("no picture at all") << QByteArray("no picture in here");
+    }
+
+    // Nothing of a background that cannot be read is drawn, and the log
+    // says which file it was.
+    void unreadableBackgroundIsLogged()
+    {
+        QFETCH(QByteArray, bytes);
+        setCanvas(320, 240, "#ffffff");
+        const QString name = "bg-unreadable.png";
+        QVERIFY(!writeFile(TEMP_WORK_PATH + name, bytes).isEmpty());
+        Slide slide;
+        ProjectPane pane;
+        attach(pane, &slide, QSize(500, 400));
+        pane.backgroundFile = name;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("background.*" + name));
+        const QImage frame = frameAt(pane, 0);
+        QVERIFY(pane.backgroundPicture().isNull());
+        QCOMPARE(frame.pixelColor(pane.canvasRect().topLeft()), kWhite);
     }
 
     void editViewDiscsAndHolderBox()

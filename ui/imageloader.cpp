@@ -3,7 +3,6 @@
 #include "baseitem.h"
 #include "cannyedgesvgwriter.h"
 #include "imageitem.h"
-#include "pngrowreader.h"
 #include "projectsettings.h"
 #include "prompts.h"
 #include "utils.h"
@@ -126,27 +125,15 @@ void ImageLoader::OnBrowse()
     // declare a picture of gigabytes. The canvas size follows the size the
     // file declares, as if it had been read whole.
     const QSize declared = QImageReader(chosen).size();
-    const QPixmap picture = readBounded(chosen, declared);
+    const QPixmap picture = BaseItem::boundedPicture(chosen);
     previewLabel.setPixmap(picture);
     const bool usable = isSvgName(chosen)
                             ? takeSvg(chosen)
                             : takeBitmap(picture, declared.isValid() ? declared : picture.size());
     pathEdit.setText(chosen);
     addButton.setEnabled(usable);
-}
-
-QPixmap ImageLoader::readBounded(const QString& path, const QSize& declared)
-{
-    // Qt's reader scales a PNG of grey or palette pixels only after reading
-    // it whole.
-    if (qMax(declared.width(), declared.height()) > BaseItem::kMaxPictureSide
-        && QImageReader(path).format() == "png") {
-        const int side = BaseItem::kMaxPictureSide;
-        const QSize bounded =
-            declared.scaled(side, side, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-        return QPixmap::fromImage(PngRowReader::readScaled(path, bounded));
-    }
-    return BaseItem::boundedPicture(path);
+    if (picture.isNull() && !isSvgName(chosen))
+        Prompts::warning(this, windowTitle(), tr("The picture %1 could not be read.").arg(chosen));
 }
 
 bool ImageLoader::takeSvg(const QString& chosen)

@@ -56,8 +56,6 @@ protected slots:
 
 private:
     void buildWindow();
-    // The chosen file's picture, no side longer than items are drawn at.
-    static QPixmap readBounded(const QString& path, const QSize& declared);
     bool takeSvg(const QString& chosen);
     // The picture as read (perhaps smaller than the file's fullSize) scaled
     // to the canvas as the full picture would be, into the working copy.

@@ -7,7 +7,6 @@
 #include <QDebug>
 #include <QDir>
 #include <QGridLayout>
-#include <QImageReader>
 #include <QPixmap>
 #include <QTreeWidgetItem>
 
@@ -106,9 +105,7 @@ void LibraryImageGrid::addThumbnail(const QString& file, int index)
     label->setScaledContents(true);
     // Read straight at thumbnail size: a page of full-size backgrounds or
     // hands would otherwise be decoded whole and scaled on every repaint.
-    QImageReader reader(file);
-    reader.setScaledSize(kThumbnailSize);
-    label->setPixmap(QPixmap::fromImage(reader.read()));
+    label->setPixmap(QPixmap::fromImage(BaseItem::readScaledPicture(file, kThumbnailSize)));
     label->setToolTip(file);
     imageLabels.append(label);
     connect(label, &ImageLibraryLabel::clicked, this, &LibraryImageGrid::onLabelClicked);

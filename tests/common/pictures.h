@@ -129,6 +129,76 @@ inline bool writeLargePng(const QString& path, const QColor& colour, const QSize
     return file.error() == QFile::NoError;
 }
 
+// A grey PNG of side x side pixels, one grey above the middle and another
+// below, written row by row: its few hundred kilobytes declare a picture
+// of gigabytes. With palette, the same picture as indices into a palette
+// of the 256 greys.
+inline bool writeHugePng(const QString& path, quint32 side, quint8 top, quint8 bottom,
+                         bool palette = false)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const auto chunk = [&file](const QByteArray& type, const QByteArray& data) {
+        char number[4];
+        qToBigEndian(quint32(data.size()), number);
+        const QByteArray typed = type + data;
+        file.write(number, 4);
+        file.write(typed);
+        qToBigEndian(quint32(crc32(0, reinterpret_cast<const Bytef*>(typed.constData()),
+                                   uInt(typed.size()))),
+                     number);
+        file.write(number, 4);
+    };
+    QByteArray header(13, '\0');
+    qToBigEndian(side, header.data());
+    qToBigEndian(side, header.data() + 4);
+    header[8] = 8;                  // bits per sample
+    header[9] = palette ? 3 : 0;    // palette or grey
+
+    z_stream z{};
+    if (deflateInit(&z, Z_BEST_COMPRESSION) != Z_OK)
+        return false;
+    QByteArray compressed;
+    QByteArray out(1 << 16, Qt::Uninitialized);
+    const auto pump = [&](const QByteArray& in, int flush) {
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
+        z.avail_in = uInt(in.size());
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(out.data());
+            z.avail_out = uInt(out.size());
+            deflate(&z, flush);
+            compressed.append(out.constData(), out.size() - int(z.avail_out));
+        } while (z.avail_out == 0);
+    };
+    // Each row: filter type 0, then one byte a pixel.
+    const QByteArray upper = QByteArray(1, '\0') + QByteArray(int(side), char(top));
+    const QByteArray lower = QByteArray(1, '\0') + QByteArray(int(side), char(bottom));
+    for (quint32 y = 0; y < side; ++y)
+        pump(y < side / 2 ? upper : lower, Z_NO_FLUSH);
+    pump(QByteArray(), Z_FINISH);
+    deflateEnd(&z);
+
+    file.write("\x89PNG\r\n\x1a\n", 8);
+    chunk("IHDR", header);
+    if (palette) {
+        QByteArray greys;
+        for (int i = 0; i < 256; ++i)
+            greys += QByteArray(3, char(i));
+        chunk("PLTE", greys);
+    }
+    chunk("IDAT", compressed);
+    chunk("IEND", QByteArray());
+    return file.error() == QFile::NoError;
+}
+
+// 75 bytes that Qt's reader takes for a picture of 20000 x 20000 pixels,
+// which it decodes whole whatever size it is asked for.
+inline QByteArray hugeXbm()
+{
+    return "#define a_width 20000\n#define a_height 20000\nstatic char a_bits[] = {0x00};";
+}
+
 // count SVG files named prefix + number + suffix.
 inline bool writeSvgs(const QString& folder, int count, const QString& prefix = "p",
                       const QString& suffix = ".svg")

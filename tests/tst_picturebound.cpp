@@ -1,0 +1,163 @@
+#include "fakeprompts.h"
+#include "imagelibrarylabel.h"
+#include "libraryimagegrid.h"
+#include "pictures.h"
+#include "projectfixture.h"
+#include "testfiles.h"
+#include "ziptools.h"
+
+#include <QApplication>
+#include <QImageReader>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QtTest>
+
+#include <sys/resource.h>
+
+// Every road that reads a picture file into pixels reads it no larger than
+// items are held at: a file of a few hundred kilobytes, or of a few bytes,
+// may declare a picture of gigabytes. Each road runs in a process of its
+// own, which does nothing else and reports its peak memory and what it read.
+
+namespace {
+
+const char* const kChildRoad = "SCB_CHILD_ROAD";
+const char* const kChildFile = "SCB_CHILD_FILE";
+
+// The project of a grey 20000 x 20000 picture shown at 400 x 400.
+const char* const kSettings =
+    "<root><canvassettings><canvaswidth>1280</canvaswidth><canvasheight>720</canvasheight>"
+    "</canvassettings><slide><items><item type=\"1\"><svgpath>big.png</svgpath><x>100</x>"
+    "<y>100</y><width>400</width><height>400</height></item></items></slide></root>";
+
+long peakMb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+// The grey at the centre of a picture, "clear" where nothing was drawn.
+QString centre(const QImage& picture)
+{
+    if (picture.isNull())
+        return "none";
+    const QRgb pixel = picture.pixel(picture.width() / 2, picture.height() / 2);
+    return qAlpha(pixel) == 0 ? QString("clear") : QString::number(qGray(pixel));
+}
+
+// Opens the project; "item <side> <centre>" of its one item.
+QString openInChild(const QString& archive)
+{
+    ProjectManager pm;
+    ProjectPane pane;
+    SlidesContainer container;
+    FakePrompts prompts;
+    if (!ProjectFixture::wire(pm, pane, container, QSize(1400, 900))
+        || !pm.openProjectFile(archive))
+        return "not opened";
+    const BaseItem* item = pm.slides.isEmpty() ? nullptr : pm.slides[0]->itemList.value(0);
+    if (!item)
+        return "no item";
+    return QString("item %1 %2").arg(item->picture.width()).arg(centre(item->picture.toImage()));
+}
+
+// Shows the library folder's first page; "thumbnail <w>x<h> <centre>".
+QString thumbnailsInChild(const QString& folder)
+{
+    LibraryImageGrid grid;
+    grid.libraryType = LIBRARY_BACKGROUND;
+    grid.loadFolder(folder, 1);
+    if (grid.imageLabels.size() != 1)
+        return "no thumbnail";
+    const QImage shown = grid.imageLabels[0]->pixmap(Qt::ReturnByValue).toImage();
+    return QString("thumbnail %1x%2 %3").arg(shown.width()).arg(shown.height()).arg(centre(shown));
+}
+
+int runRoad(const QString& road, const QString& file)
+{
+    const QString made = road == "open" ? openInChild(file) : thumbnailsInChild(file);
+    QTextStream(stdout) << "peak " << peakMb() << "\n" << made << "\n";
+    return 0;
+}
+
+} // namespace
+
+class TestPictureBound : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir scratch;
+
+private slots:
+    void initTestCase() { QVERIFY(scratch.isValid()); }
+
+    void roadReadsWithinBoundedMemory_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("picture");
+        QTest::addColumn<QString>("made");
+        // Read whole, the first grew the program by 2.1 GB.
+        QTest::newRow("Open: a grey PNG of 20000 x 20000") << "open" << "grey" << "item 4096 128";
+        QTest::newRow("Open: a palette PNG of 20000 x 20000")
+            << "open" << "palette" << "item 4096 128";
+        // Qt's reader scales such a picture only after reading it whole: it
+        // is not read at all, and the item shows nothing.
+        QTest::newRow("Open: an XBM of 75 bytes declaring 20000 x 20000")
+            << "open" << "xbm" << "item 4096 clear";
+        QTest::newRow("Backgrounds library: a grey PNG of 20000 x 20000 named .jpg")
+            << "thumbnails" << "grey" << "thumbnail 120x120 128";
+    }
+
+    void roadReadsWithinBoundedMemory()
+    {
+        QFETCH(QString, road);
+        QFETCH(QString, picture);
+        QFETCH(QString, made);
+        const QString folder = scratch.filePath(QTest::currentDataTag());
+        QVERIFY(QDir().mkpath(folder));
+        const QString big = folder + (road == "open" ? "/big.png" : "/big.jpg");
+        if (picture == "xbm")
+            QVERIFY(!TestFiles::writeBytes(big, TestPictures::hugeXbm()).isEmpty());
+        else
+            QVERIFY(TestPictures::writeHugePng(big, 20000, 128, 128, picture == "palette"));
+        QCOMPARE(QImageReader(big).size(), QSize(20000, 20000));
+        QString file = folder;
+        if (road == "open") {
+            file = folder + "/bigpng.scb3";
+            ZipTools::write(file, {{"settings.xml", QByteArray(kSettings)},
+                                   {"big.png", TestFiles::readAll(big)}});
+        }
+
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(kChildRoad, road);
+        env.insert(kChildFile, file);
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), QStringList());
+        QVERIFY(child.waitForFinished(120000));
+        QCOMPARE(child.exitCode(), 0);
+        const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split('\n');
+        const int peak = lines.value(0).section(' ', 1).toInt();
+        QVERIFY2(lines.value(0).startsWith("peak ") && peak > 0, qPrintable(lines.join('|')));
+        qInfo("%s: peak %d MB", QTest::currentDataTag(), peak);
+        // Pictures at the bound come to some 300 MB; read whole, these
+        // files took 1.9 to 2.2 GB.
+        QVERIFY2(peak < 600, qPrintable(QString("peak %1 MB").arg(peak)));
+        QCOMPARE(lines.value(1), made);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet(kChildRoad))
+        return runRoad(qEnvironmentVariable(kChildRoad), qEnvironmentVariable(kChildFile));
+    TestPictureBound test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_picturebound.moc"
