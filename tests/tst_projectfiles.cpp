@@ -562,7 +562,8 @@ private slots:
         QTest::newRow("a settings.xml nested past any project") << "nested";
         for (const char* kind : {"bad CRC", "short entry", "longer than declared", "damaged bytes",
                                  "oversized declaration", "one name past the free space",
-                                 "overlapping entries", "overlapping names", "quoted entry"})
+                                 "overlapping entries", "overlapping names", "quoted entry",
+                                 "another method", "NUL in a name"})
             QTest::newRow(kind) << kind;
     }
 
