@@ -78,11 +78,18 @@ public:
         Check check = Malformed;
     };
 
+    // The furthest a project file may place an item from the canvas widget's
+    // corner, and the largest size it may give one: sums of such numbers
+    // stay far inside an int (their squares do not).
+    static constexpr int kMaxCoordinate = 100000;
     // The longest side of a rendered picture; a larger item is rendered at
     // this size and drawn scaled to its full size.
     static constexpr int kMaxPictureSide = 4096;
     // The file's picture at its own size, or scaled down to the bound.
     static QPixmap boundedPicture(const QString& path);
+    // A loaded picture's size as the item takes it: no side longer than
+    // kMaxCoordinate, the shape kept; none below 0.
+    static QSize heldNaturalSize(QSize size);
 
     float scale = 1.0f;
     QVector<QPoint> corners = QVector<QPoint>(4);
