@@ -58,7 +58,7 @@ private:
                 strokes << "?";
                 continue;
             }
-            QString text(QChar(letters[path->kind]));
+            QString text{QChar(letters[path->kind])};
             for (int i = 0; i < counts[path->kind]; ++i)
                 text += " " + QString::number(path->values[i]);
             strokes << text;
