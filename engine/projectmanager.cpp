@@ -651,7 +651,7 @@ const qint64 kMaxDocumentBytes = qint64(64) << 20;
 // the items are then taken as they stand.
 std::optional<QPoint> readCanvasOrigin(const QString& value)
 {
-    const int kMaxCoordinate = 100000;
+    const int kMaxCoordinate = BaseItem::kMaxCoordinate;
     const QStringList parts = value.split(',');
     bool okX = false;
     bool okY = false;
@@ -662,6 +662,19 @@ std::optional<QPoint> readCanvasOrigin(const QString& value)
         return std::nullopt;
     }
     return QPoint(x, y);
+}
+
+// The move of an item from the document's canvas corner to this window's,
+// held where a project file can place the item: one that the whole move
+// would take further goes as far as it can, so that Save writes a place
+// that Open reads again.
+QPoint heldMove(const BaseItem& item, QPoint by)
+{
+    const auto held = [](int move, int a, int b) {
+        const int reach = BaseItem::kMaxCoordinate;
+        return qBound(-reach - qMin(a, b), move, reach - qMax(a, b));
+    };
+    return QPoint(held(by.x(), item.x, item.itempos.x()), held(by.y(), item.y, item.itempos.y()));
 }
 
 // "1" or "true" in any letters; anything else is false.
@@ -1114,8 +1127,15 @@ void ProjectManager::readSlides(const QDomDocument& document)
     for (int i = 0; i < elements.count(); ++i) {
         Slide* slide = addNewSlide();
         slide->fromXML(elements.at(i).firstChild());
-        for (BaseItem* item : qAsConst(slide->itemList))
-            item->moveBy(by);
+        for (BaseItem* item : qAsConst(slide->itemList)) {
+            const QPoint move = heldMove(*item, by);
+            if (move != by)
+                qWarning() << "Item" << item->itemindex << "of slide" << i + 1
+                           << "would be placed beyond" << BaseItem::kMaxCoordinate
+                           << "pixels from the canvas widget's corner: moved by" << move
+                           << "instead of" << by;
+            item->moveBy(move);
+        }
         if (projectPane)
             projectPane->updateSlidePixmap();
         slide->repaint();

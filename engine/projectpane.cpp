@@ -451,8 +451,12 @@ void ProjectPane::turnAndEnlarge(BaseItem* item, QPoint pointer, QPoint offset)
     item->rotationDelta = int(std::atan2(grab.x(), grab.y()) * kDegreesPerRadian
                               + int(-std::atan2(now.x(), now.y()) * kDegreesPerRadian));
     const QPoint dragged = grab + offset;
-    item->resizeDelta = int(std::sqrt(double(dragged.x() * dragged.x() + dragged.y() * dragged.y())))
-                        - int(std::sqrt(double(grab.x() * grab.x() + grab.y() * grab.y())));
+    // In floating point: the square of a corner's distance from the centre
+    // of a large item overflows an int.
+    const auto length = [](QPoint p) {
+        return int(std::sqrt(double(p.x()) * p.x() + double(p.y()) * p.y()));
+    };
+    item->resizeDelta = length(dragged) - length(grab);
     qDebug() << "Changes: " << item->resizeDelta << " degree: " << item->rotationDelta;
     item->update(true);
 }

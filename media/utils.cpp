@@ -606,9 +606,12 @@ bool readEntry(unzFile zip, ArchiveEntry& entry, std::string& reason)
     QByteArray rawName(int(info.size_filename), '\0');
     unzGetCurrentFileInfo64(zip, &info, rawName.data(), uLong(rawName.size()), nullptr, 0,
                             nullptr, 0);
-    const QString path = QString::fromUtf8(rawName);
+    // The name at its declared length: a NUL inside it would otherwise end
+    // it early, and "settings.xml", NUL, ".png" would unpack as the document.
+    const QString path = QString::fromUtf8(rawName.constData(), rawName.size());
     entry.name = path.section('/', -1);
-    entry.isFile = !path.endsWith('/') && Utils::isBareFileName(entry.name);
+    entry.isFile = !path.endsWith('/') && !rawName.contains('\0')
+                   && Utils::isBareFileName(entry.name);
     // Sizes past 4 GiB stand in 64-bit fields that this library does not
     // read on a 64-bit system: it would take their marker for the size.
     // Archives of the program never hold them.
@@ -628,6 +631,14 @@ bool readEntry(unzFile zip, ArchiveEntry& entry, std::string& reason)
     }
     entry.dataOffset = unzGetCurrentFileZStreamPos64(zip);
     unzCloseCurrentFile(zip);
+    // The library hands over the entries of methods it cannot decompress
+    // (bzip2 among them) as they are stored, with no CRC checked. The
+    // program writes stored and deflated entries only.
+    if (method != 0 && method != Z_DEFLATED) {
+        reason = "the entry " + path.toStdString() + " is compressed by method "
+                 + std::to_string(method) + ", which the program never writes";
+        return false;
+    }
     if (method == 0 && entry.compressedSize != entry.size) {
         reason = "the stored entry " + path.toStdString() + " holds another size than it declares";
         return false;

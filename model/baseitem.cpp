@@ -34,9 +34,8 @@ double diagonal(double w, double h)
     return std::sqrt(w * w + h * h);
 }
 
-// What a project file may give a number, so that no arithmetic on it can
-// overflow: sizes and positions, and times up to a day.
-constexpr int kMaxCoordinate = 100000;
+// What a project file may give a time, so that no arithmetic on it can
+// overflow: up to a day.
 constexpr int kMaxTiming = 24 * 60 * 60 * 1000;
 constexpr int kAnyInt = std::numeric_limits<int>::max();
 
@@ -235,10 +234,25 @@ void BaseItem::loadPicture()
     QSvgRenderer vector;
     const bool parsed = isVectorMedia() && QImageReader(mediaPath()).format() == "svg"
                         && vector.load(mediaPath());
-    const QSize size = parsed ? vector.defaultSize() : mediaSize();
-    naturalWidth = qMax(0, size.width());
-    naturalHeight = qMax(0, size.height());
+    const QSize size = heldNaturalSize(parsed ? vector.defaultSize() : mediaSize());
+    naturalWidth = size.width();
+    naturalHeight = size.height();
     renderPicture(parsed ? &vector : nullptr);
+}
+
+QSize BaseItem::heldNaturalSize(QSize size)
+{
+    size = size.expandedTo(QSize(0, 0));
+    // An SVG without a declared size measures as far as its strokes reach,
+    // up to billions of pixels: such a picture is taken at the largest size
+    // a project file holds, in its own shape, so that the item is saved at
+    // the size it is opened at and no sum of its geometry overflows.
+    if (size.width() <= kMaxCoordinate && size.height() <= kMaxCoordinate)
+        return size;
+    const QSize held = size.scaled(kMaxCoordinate, kMaxCoordinate, Qt::KeepAspectRatio);
+    // A thin picture keeps a side of a pixel rather than none.
+    return QSize(size.width() > 0 ? qMax(1, held.width()) : 0,
+                 size.height() > 0 ? qMax(1, held.height()) : 0);
 }
 
 QSize BaseItem::mediaSize() const

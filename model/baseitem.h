@@ -78,6 +78,10 @@ public:
         Check check = Malformed;
     };
 
+    // The furthest a project file may place an item from the canvas widget's
+    // corner, and the largest size it may give one: sums of such numbers
+    // stay far inside an int (their squares do not).
+    static constexpr int kMaxCoordinate = 100000;
     // The longest side of a rendered picture; a larger item is rendered at
     // this size and drawn scaled to its full size.
     static constexpr int kMaxPictureSide = 4096;
@@ -87,6 +91,9 @@ public:
     // bound: a file of a few hundred bytes may declare a picture of
     // gigabytes. Null when it cannot be read so.
     static QImage readScaledPicture(const QString& path, const QSize& size);
+    // A loaded picture's size as the item takes it: no side longer than
+    // kMaxCoordinate, the shape kept; none below 0.
+    static QSize heldNaturalSize(QSize size);
 
     float scale = 1.0f;
     QVector<QPoint> corners = QVector<QPoint>(4);

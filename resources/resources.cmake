@@ -19,7 +19,7 @@ foreach(svg ${icon_svgs})
   endif()
   set(png ${gen_dir}/res/${png_name})
   add_custom_command(OUTPUT ${png}
-    COMMAND scb_rasterize ${svg} ${png} ${height}
+    COMMAND ${SCB_RUN_TOOL} $<TARGET_FILE:scb_rasterize> ${svg} ${png} ${height}
     DEPENDS scb_rasterize ${svg} VERBATIM)
   list(APPEND pngs ${png})
   string(APPEND qrc_entries "    <file>res/${png_name}</file>\n")

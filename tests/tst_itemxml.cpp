@@ -4,6 +4,8 @@
 #include "utils.h"
 #include "videoitem.h"
 
+#include "pictures.h"
+
 #include <QDomDocument>
 #include <QFile>
 #include <QtTest>
@@ -300,6 +302,46 @@ private slots:
         const int c = BaseItem::kMaxPictureSide / 2;
         QCOMPARE(item.picture.toImage().pixelColor(c, c), QColor(Qt::green));
         QCOMPARE(item.paths.size(), 4);
+    }
+
+    void farReachingPictureReopensAsSaved_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("no declared size, strokes reaching 1.6e9 pixels")
+            << TestPictures::farReachingSvg() << 100000 << 100000;
+        QTest::newRow("declared 400000 x 100000")
+            << QByteArray("<svg xmlns='http://www.w3.org/2000/svg' width='400000' height='100000'>"
+                          "<path d='M 0 0 L 400000 100000'/></svg>")
+            << 100000 << 25000;
+    }
+
+    // A picture item saved and read again stands as it stood, whatever size
+    // its file gives itself.
+    void farReachingPictureReopensAsSaved()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        const QString file = TEMP_WORK_PATH + "far-source.svg";
+        QFile svg(file);
+        QVERIFY(svg.open(QIODevice::WriteOnly));
+        svg.write(content);
+        svg.close();
+        ImageItem added;
+        added.loadImage(file);
+        added.x = added.itempos.rx() = -width / 2;
+        added.y = added.itempos.ry() = 240 - height;
+        const QString saved = xmlOf(added);
+
+        WarningCapture warnings;
+        ImageItem reopened;
+        reopened.fromXML(parse(saved));
+        QCOMPARE(warnings.taken().filter("Item element"), QStringList());
+        QCOMPARE(QSize(reopened.width, reopened.height), QSize(width, height));
+        QCOMPARE(QSizeF(reopened.naturalWidth, reopened.naturalHeight), QSizeF(width, height));
+        QCOMPARE(xmlOf(reopened), saved);
     }
 
     void missingMediaKeepsStoredSize()

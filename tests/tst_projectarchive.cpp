@@ -251,9 +251,11 @@ private slots:
         QTest::newRow("overlapping entries") << "overlapping entries" << -1 << QStringList();
         QTest::newRow("overlapping names") << "overlapping names" << -1 << QStringList();
         QTest::newRow("quoted entry") << "quoted entry" << -1 << QStringList();
+        QTest::newRow("another method") << "another method" << -1 << QStringList();
         // Passed over as names that no file can have; the rest unpacks.
         QTest::newRow("empty name") << "empty name" << 0 << QStringList{"settings.xml", "star.svg"};
         QTest::newRow("sound") << "sound" << 0 << QStringList{"settings.xml", "star.svg"};
+        QTest::newRow("NUL in a name") << "NUL in a name" << 0 << QStringList{"star.svg"};
     }
 
     void refusesDamagedArchives()
@@ -291,6 +293,48 @@ private slots:
         FdCapture err;
         QCOMPARE(Utils::UnarchiveZipios(archive), 0);
         QVERIFY(err.text().contains("error: found an entry but could not read it with getInputStream()"));
+        QCOMPARE(workingFiles(), QStringList());
+    }
+
+    void entriesMadeByHand_data()
+    {
+        QTest::addColumn<QByteArray>("base64");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("message");
+        // "a.txt", stored bytes declared as bzip2 with the CRC deadbeef.
+        QTest::newRow("an entry of another method: a damaged archive")
+            << QByteArray("UEsDBBQAAAAMAIYDj13vvq3eLAAAACwAAAAFAAAAYS50eHRUSElTIENPTlRFTlQgRE9F"
+                          "UyBOT1QgTUFUQ0ggVEhFIERFQ0xBUkVEIENSQ1BLAQIUAxQAAAAMAIYDj13vvq3eLAAA"
+                          "ACwAAAAFAAAAAAAAAAAAAACAAQAAAABhLnR4dFBLBQYAAAAAAQABADMAAABPAAAAAAA=")
+            << 152 << -1 << "Exception caught in unarchive :";
+        // "settings.xml", a NUL, ".png", holding "<root/>".
+        QTest::newRow("a name holding a NUL: passed over")
+            << QByteArray("UEsDBBQAAAAAAAAAIQARXudMBwAAAAcAAAARAAAAc2V0dGluZ3MueG1sAC5wbmc8cm9v"
+                          "dC8+UEsBAhQDFAAAAAAAAAAhABFe50wHAAAABwAAABEAAAAAAAAAAAAAAIABAAAAAHNl"
+                          "dHRpbmdzLnhtbAAucG5nUEsFBgAAAAABAAEAPwAAADYAAAAAAA==")
+            << 139 << 0 << "error: found an entry but could not read it with getInputStream()";
+    }
+
+    // Archives of one entry each, made byte by byte: nothing of either
+    // reaches the working folder.
+    void entriesMadeByHand()
+    {
+        QFETCH(QByteArray, base64);
+        QFETCH(int, size);
+        QFETCH(int, result);
+        QFETCH(QString, message);
+        const QByteArray bytes = QByteArray::fromBase64(base64);
+        QCOMPARE(bytes.size(), size);
+        QTemporaryDir archiveDir;
+        const QString archive = archiveDir.filePath("made.scb3");
+        QFile file(archive);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        FdCapture err;
+        QCOMPARE(Utils::UnarchiveZipios(archive), result);
+        QVERIFY(err.text().contains(message.toUtf8()));
         QCOMPARE(workingFiles(), QStringList());
     }
 

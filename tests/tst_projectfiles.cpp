@@ -653,7 +653,8 @@ private slots:
         QTest::newRow("a settings.xml nested past any project") << "nested";
         for (const char* kind : {"bad CRC", "short entry", "longer than declared", "damaged bytes",
                                  "oversized declaration", "one name past the free space",
-                                 "overlapping entries", "overlapping names", "quoted entry"})
+                                 "overlapping entries", "overlapping names", "quoted entry",
+                                 "another method", "NUL in a name"})
             QTest::newRow(kind) << kind;
     }
 
@@ -1019,6 +1020,63 @@ private slots:
         QVERIFY(opened);
         QVERIFY(now != saved);
         QCOMPARE(after, before);
+    }
+
+    void aFarCanvasCornerKeepsThePlaceThroughSaveAndOpen_data()
+    {
+        QTest::addColumn<QString>("origin");
+        QTest::addColumn<QPoint>("stored");
+        QTest::addColumn<QPoint>("opened");
+        QTest::addColumn<bool>("held");
+        // This window's canvas corner is (330, 130).
+        QTest::newRow("moved within the range")
+            << "10,10" << QPoint(600, 100) << QPoint(920, 220) << false;
+        QTest::newRow("moved past the right end: held at it")
+            << "-50000,0" << QPoint(60000, 100) << QPoint(100000, 230) << true;
+        QTest::newRow("moved past the left end: held at it")
+            << "50000,0" << QPoint(-60000, 100) << QPoint(-100000, 230) << true;
+        QTest::newRow("moved past the bottom end: held at it")
+            << "0,-99000" << QPoint(0, 5000) << QPoint(330, 100000) << true;
+    }
+
+    // An item of a document whose canvas corner lay far from this window's
+    // opens where a project file can place it, and stays there through Save
+    // and Open.
+    void aFarCanvasCornerKeepsThePlaceThroughSaveAndOpen()
+    {
+        QFETCH(QString, origin);
+        QFETCH(QPoint, stored);
+        QFETCH(QPoint, opened);
+        const QString place = QString("<x>%1</x><y>%2</y><itemposx>%1</itemposx>"
+                                      "<itemposy>%2</itemposy>")
+                                  .arg(stored.x())
+                                  .arg(stored.y());
+        const QString path = archiveOf("<root><canvassettings><canvasorigin>" + origin
+                                       + "</canvasorigin></canvassettings><slide><items>"
+                                         "<item type=\"1\"><svgpath>star.svg</svgpath>" + place
+                                       + "</item></items></slide></root>");
+        QVERIFY(!path.isEmpty());
+        QFETCH(bool, held);
+        if (held)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("would be placed beyond 100000"));
+        QVERIFY(pm.openProjectFile(path));
+        QCOMPARE(pane.canvasRect().topLeft(), QPoint(330, 130));
+        const auto placeNow = [this] {
+            const BaseItem* item = pm.slides.value(0)->itemList.value(0);
+            return item ? QString("x %1 y %2 at %3,%4")
+                              .arg(item->x)
+                              .arg(item->y)
+                              .arg(item->itempos.x())
+                              .arg(item->itempos.y())
+                        : QString("no item");
+        };
+        const QString expected = QString("x %1 y %2 at %1,%2").arg(opened.x()).arg(opened.y());
+        QCOMPARE(placeNow(), expected);
+
+        const QString saved = fixtures.filePath("far-corner.scb3");
+        QVERIFY(pm.saveProjectFile(saved) > 0);
+        QVERIFY(pm.openProjectFile(saved));
+        QCOMPARE(placeNow(), expected);
     }
 
     void videoClipIsSavedWithItsElement_data()

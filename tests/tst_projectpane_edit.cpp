@@ -8,6 +8,8 @@
 #include "utils.h"
 #include "videoitem.h"
 
+#include "pictures.h"
+
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
@@ -432,6 +434,76 @@ private slots:
                                                 std::cos(turned) * corner)).toPoint();
         QVERIFY(item->isInside(handle));
         QVERIFY(item->handleGrabbed);
+    }
+
+    void handleTurnsAndEnlargesTheLargestItems_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<double>("degrees");
+        QTest::addColumn<double>("outward");
+        const QByteArray far = TestPictures::farReachingSvg("fill=\"#ff0000\"");
+        // The same triangle in a square of the largest size a project holds.
+        const QByteArray declared =
+            "<svg xmlns='http://www.w3.org/2000/svg' width='100000' height='100000'>"
+            "<path d='M0 0 L100000 100000 L100000 0 Z' fill='#ff0000'/></svg>";
+        QTest::newRow("no declared size, reaching 1.6e9 pixels: twenty pixels outward")
+            << far << 0.0 << 20.0;
+        QTest::newRow("no declared size, reaching 1.6e9 pixels: a quarter turn")
+            << far << 90.0 << 0.0;
+        QTest::newRow("declared 100000 square: twenty pixels outward") << declared << 0.0 << 20.0;
+        QTest::newRow("declared 100000 square: a quarter turn") << declared << 90.0 << 0.0;
+    }
+
+    // An item as large as a project holds, its centre on the canvas, is
+    // selected, turned and enlarged by its corner handle far off the widget
+    // as any other. Its triangle covers what lies right of and above its
+    // diagonal.
+    void handleTurnsAndEnlargesTheLargestItems()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(double, degrees);
+        QFETCH(double, outward);
+        const QString file = writeFile(scratch.filePath("largest.svg"), content);
+        Slide slide;
+        BaseItem* item = addItem<ImageItem>(slide, file, QPoint());
+        const QPoint centre(250, 200);
+        item->x = item->itempos.rx() = centre.x() - item->width / 2;
+        item->y = item->itempos.ry() = centre.y() - item->height / 2;
+        item->update(false);
+        ProjectPane pane;
+        attach(pane, slide);
+        doubleClick(pane, centre);
+        QCOMPARE(pane.selectedItem.data(), item);
+
+        const QPointF grab = centre + item->corners.at(0) - QPoint(6, 6);
+        const QPointF arm = grab - centre;
+        const double length = std::hypot(arm.x(), arm.y());
+        // Clockwise on the screen, y pointing down.
+        const auto turned = [&](QPointF p, double fraction) {
+            const double a = degrees * fraction * M_PI / 180;
+            const double l = (length + outward * fraction) / length;
+            return QPointF((p.x() * std::cos(a) - p.y() * std::sin(a)) * l,
+                           (p.x() * std::sin(a) + p.y() * std::cos(a)) * l);
+        };
+        send(pane, QEvent::MouseButtonPress, grab);
+        QVERIFY(item->handleGrabbed);
+        for (double f : {0.25, 0.5, 0.75, 1.0})
+            send(pane, QEvent::MouseMove, centre + turned(arm, f));
+        QVERIFY2(std::abs(item->rotationDelta - degrees) <= 2,
+                 qPrintable(QString::number(item->rotationDelta)));
+        QVERIFY2(std::abs(item->resizeDelta - outward) <= 1,
+                 qPrintable(QString::number(item->resizeDelta)));
+        send(pane, QEvent::MouseButtonRelease, centre + turned(arm, 1.0));
+        QVERIFY(std::abs(item->rotation - degrees) <= 2);
+        QVERIFY(std::abs(item->resize - outward) <= 1);
+
+        // Without the tint of the holder box.
+        item->selected = false;
+        const QImage shown = shot(pane);
+        const QPoint red = (centre + turned(QPointF(100, -100), 1.0)).toPoint();
+        const QPoint white = (centre + turned(QPointF(-100, 100), 1.0)).toPoint();
+        QVERIFY2(isReddish(shown.pixel(red)), qPrintable(QString::number(shown.pixel(red), 16)));
+        QCOMPARE(shown.pixel(white), qRgb(255, 255, 255));
     }
 
     void dragFromOutsideAfterATurnMovesNothing()

@@ -826,6 +826,69 @@ private slots:
         QCOMPARE(frame.pixelColor(210, 250), QColor(Qt::blue));
     }
 
+    void farReachingPictureDrawnInPlace_data()
+    {
+        QTest::addColumn<int>("canvasMode");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<double>("now");
+        QTest::addColumn<bool>("strokesOnly");
+        QTest::newRow("edit view, with its disc")
+            << int(MODE_EDIT) << int(STYLE_DRAW_BY_HAND) << 0.0 << false;
+        QTest::newRow("two of its three strokes drawn, with the hand")
+            << int(MODE_PREVIEW) << int(STYLE_DRAW_BY_HAND) << 2400.0 << true;
+        QTest::newRow("at rest after playing")
+            << int(MODE_PREVIEW) << int(STYLE_DRAW_BY_HAND) << 4500.0 << false;
+        QTest::newRow("fade in: opaque")
+            << int(MODE_PREVIEW) << int(STYLE_FADE_IN) << 3500.0 << false;
+        QTest::newRow("drag: in its place")
+            << int(MODE_PREVIEW) << int(STYLE_DRAG) << 3500.0 << false;
+    }
+
+    // A picture that declares no size and whose triangle reaches 1.6e9
+    // pixels, centred on the canvas: the triangle covers what lies right of
+    // and above the item's diagonal, which its first line stroke follows.
+    void farReachingPictureDrawnInPlace()
+    {
+        QFETCH(int, canvasMode);
+        QFETCH(int, mode);
+        QFETCH(double, now);
+        QFETCH(bool, strokesOnly);
+        setCanvas(320, 240, "#ffffff");
+        const QString svg = writeFile(scratch.filePath("far.svg"),
+                                      TestPictures::farReachingSvg("fill=\"#ff0000\""));
+        Slide slide;
+        ImageItem probe;
+        probe.loadImage(svg);
+        const QPoint centre(200, 150);
+        BaseItem* item =
+            addItem(slide, svg, centre - QPoint(probe.width / 2, probe.height / 2), mode);
+        ProjectSettings::m_currentMode = canvasMode;
+        ProjectPane pane;
+        attach(pane, &slide);
+        const QImage frame = frameAt(pane, now);
+        QCOMPARE(item->itempos + QPoint(item->width / 2, item->height / 2), centre);
+
+        const QColor upperRight = strokesOnly ? kWhite : kRed;
+        QCOMPARE(frame.pixelColor(centre + QPoint(100, -100)), upperRight);
+        QCOMPARE(frame.pixelColor(centre + QPoint(-100, 100)), kWhite);
+        QCOMPARE(frame.pixelColor(pane.canvasRect().topRight() + QPoint(-3, 3)), upperRight);
+        QCOMPARE(frame.pixelColor(pane.canvasRect().bottomLeft() + QPoint(3, -3)), kWhite);
+        if (strokesOnly) {
+            const QColor onStroke = frame.pixelColor(centre + QPoint(60, 60));
+            QVERIFY2(onStroke.red() < 160, qPrintable(text(onStroke)));
+        }
+        if (canvasMode == MODE_EDIT) {
+            // The disc on the item's centre, left of its number, over the
+            // picture as it shows at rest.
+            const QPoint onDisc = centre - QPoint(15, 0);
+            ProjectSettings::m_currentMode = MODE_PREVIEW;
+            const QColor under = frameAt(pane, 10000).pixelColor(onDisc);
+            const QColor disc = frame.pixelColor(onDisc);
+            QVERIFY2(near(disc, over(under, pane.discFillColor), 3),
+                     qPrintable(text(disc) + " over " + text(under)));
+        }
+    }
+
     // Frames of an export, cut from the picture kept from frame to frame,
     // also where nothing is drawn over it (before an item plays, while strokes
     // are drawn without a hand, after the last item), hold what a frame

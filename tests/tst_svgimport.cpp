@@ -58,7 +58,7 @@ private:
                 strokes << "?";
                 continue;
             }
-            QString text(QChar(letters[path->kind]));
+            QString text{QChar(letters[path->kind])};
             for (int i = 0; i < counts[path->kind]; ++i)
                 text += " " + QString::number(path->values[i]);
             strokes << text;
@@ -608,6 +608,51 @@ private slots:
         QCOMPARE(shown.pixelColor(c - halfWidth + 3, c), QColor(Qt::red));
         if (c - halfWidth - 3 >= 0)
             QCOMPARE(shown.pixelColor(c - halfWidth - 3, c).alpha(), 0);
+    }
+
+    void farReachingPicturesAreHeldToTheProjectRange_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QSize>("natural");
+        QTest::addColumn<int>("strokes");
+        const QByteArray outlined = TestPictures::farReachingSvg();
+        QCOMPARE(outlined.size(), 128);
+        QTest::newRow("no declared size, strokes reaching 1.6e9 pixels")
+            << outlined << QSize(100000, 100000) << 3;
+        QTest::newRow("the same triangle filled")
+            << TestPictures::farReachingSvg("fill=\"#ff0000\"") << QSize(100000, 100000) << 3;
+        const auto declared = [](int w, int h) {
+            return QString("<svg xmlns='http://www.w3.org/2000/svg' width='%1' height='%2'>"
+                           "<path d='M 0 0 L %1 %2'/></svg>")
+                .arg(w)
+                .arg(h)
+                .toUtf8();
+        };
+        QTest::newRow("declared 400000 x 100000: the shape kept")
+            << declared(400000, 100000) << QSize(100000, 25000) << 2;
+        QTest::newRow("declared a billion pixels wide, one high: a pixel high")
+            << declared(1000000000, 1) << QSize(100000, 1) << 2;
+        QTest::newRow("declared 100000 square: as it is")
+            << declared(100000, 100000) << QSize(100000, 100000) << 2;
+    }
+
+    // An item made from such a picture, through the picture window or a
+    // paste, has a size that project files hold and no sum of its geometry
+    // can overflow; its picture and strokes load as for any other.
+    void farReachingPicturesAreHeldToTheProjectRange()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QSize, natural);
+        QFETCH(int, strokes);
+        const QString path = scratch.filePath(QString("far-%1.svg").arg(++fileCount));
+        QVERIFY(!TestFiles::writeBytes(path, content).isEmpty());
+        BaseItem item;
+        item.loadImage(path);
+        QCOMPARE(QSizeF(item.naturalWidth, item.naturalHeight), QSizeF(natural));
+        QCOMPARE(QSize(item.width, item.height), natural);
+        QCOMPARE(item.picture.size(), QSize(BaseItem::kMaxPictureSide, BaseItem::kMaxPictureSide));
+        QCOMPARE(item.paths.size(), strokes);
+        QCOMPARE(item.scale, 1.0f);
     }
 
     void videoItemAlsoLoadsItsFrame()

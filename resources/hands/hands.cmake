@@ -13,7 +13,8 @@ foreach(line ${hand_lines})
   list(POP_FRONT hand_args hand_rel)
   set(png ${gen_dir}/res/hands/${hand_rel})
   add_custom_command(OUTPUT ${png}
-    COMMAND scb_handgen ${SCB_HANDS_SRC}/drawings ${png} ${hand_args}
+    COMMAND ${SCB_RUN_TOOL} $<TARGET_FILE:scb_handgen>
+            ${SCB_HANDS_SRC}/drawings ${png} ${hand_args}
     DEPENDS scb_handgen ${hand_drawings} ${SCB_HANDS_SRC}/hands.txt VERBATIM)
   list(APPEND pngs ${png})
   string(APPEND qrc_entries "    <file>res/hands/${hand_rel}</file>\n")

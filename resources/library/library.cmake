@@ -3,7 +3,7 @@
 #                        scb_clipart (clipart.txt says which folders)
 #   LIBRARY/BACKGROUND/  our own backgrounds, painted by scb_bggen
 #   LIBRARY/AUDIO/       our own music, played by sox (music.cmake)
-# Needs SCB_APP_DIR and the scribeo_core library.
+# Needs SCB_APP_DIR, SCB_RUN_TOOL and the scribeo_core library.
 set(SCB_LIBRARY_SRC ${CMAKE_CURRENT_LIST_DIR})
 set(SCB_OPENCLIPART_DIR /usr/share/openclipart/svg CACHE PATH
     "Clip art of Debian's openclipart-svg package")
@@ -43,7 +43,7 @@ foreach(line ${clipart_lines})
   # Each run gets a TMPDIR of its own: the tool empties its working folder.
   add_custom_command(OUTPUT ${stamp}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${library_work}/${id}
-    COMMAND ${CMAKE_COMMAND} -E env TMPDIR=${library_work}/${id}
+    COMMAND ${SCB_RUN_TOOL} TMPDIR=${library_work}/${id}
             $<TARGET_FILE:scb_clipart> ${library_dir}/IMAGE/${folder} ${count} ${sources}
     COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
     DEPENDS scb_clipart ${SCB_LIBRARY_SRC}/clipart.txt
@@ -53,7 +53,7 @@ endforeach()
 
 set(stamp ${library_stamps}/backgrounds)
 add_custom_command(OUTPUT ${stamp}
-  COMMAND $<TARGET_FILE:scb_bggen> ${library_dir}/BACKGROUND
+  COMMAND ${SCB_RUN_TOOL} $<TARGET_FILE:scb_bggen> ${library_dir}/BACKGROUND
   COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
   DEPENDS scb_bggen
   COMMENT "Painting the backgrounds of LIBRARY/BACKGROUND" VERBATIM)

@@ -30,6 +30,16 @@ inline bool writeSvg(const QString& path)
     return true;
 }
 
+// An SVG that declares no size, holding one triangle whose corners reach
+// 1.6e9 pixels: the picture loader measures it by its content. The triangle
+// lies right of and above the picture's diagonal from top-left to
+// bottom-right; outlined in black, as here, the file is 128 bytes.
+inline QByteArray farReachingSvg(const QByteArray& paint = "stroke=\"black\" fill=\"none\"")
+{
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\"><path d=\"M0 0 L1600000000 1600000000 "
+           "L1600000000 0 Z\" " + paint + "/></svg>";
+}
+
 // A bitmap in the format its suffix names, of one colour.
 inline bool writeBitmap(const QString& path, const QColor& colour = Qt::darkCyan,
                         const QSize& size = QSize(64, 48))

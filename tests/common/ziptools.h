@@ -143,6 +143,49 @@ inline bool pointAtTheFirst(const QString& path, int count)
     return file.seek(0) && file.write(bytes) == bytes.size();
 }
 
+// Marks an entry, in its central directory record and its local header, as
+// compressed by another method; its bytes stay as they are.
+inline bool setMethod(const QString& path, const QByteArray& name, quint16 method)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = file.readAll();
+    const auto number = [&bytes](int at, int size) {
+        quint32 value = 0;
+        for (int i = size - 1; i >= 0; --i)
+            value = (value << 8) | quint8(bytes.at(at + i));
+        return value;
+    };
+    const auto put = [&bytes](int at, quint16 value) {
+        bytes[at] = char(value & 0xff);
+        bytes[at + 1] = char(value >> 8);
+    };
+    bool found = false;
+    for (int record : centralRecords(bytes)) {
+        if (bytes.mid(record + 46, int(number(record + 28, 2))) != name)
+            continue;
+        put(record + 10, method);
+        put(int(number(record + 42, 4)) + 8, method);
+        found = true;
+    }
+    return found && file.seek(0) && file.write(bytes) == bytes.size();
+}
+
+// Replaces bytes of a file by as many others, wherever they stand: an entry
+// renamed in its local header and central directory record alike.
+inline bool replaceBytes(const QString& path, const QByteArray& from, const QByteArray& to)
+{
+    QFile file(path);
+    if (from.size() != to.size() || !file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = file.readAll();
+    if (!bytes.contains(from))
+        return false;
+    bytes.replace(from, to);
+    return file.seek(0) && file.write(bytes) == bytes.size();
+}
+
 // Where the nth local header signature stands in a file, -1 when it has fewer.
 inline int localHeader(const QString& path, int n)
 {
@@ -169,7 +212,9 @@ inline int localHeader(const QString& path, int n)
 //   "overlapping entries" (100 more
 //   entries of the picture's name that unpack its one block), "overlapping
 //   names" (the same, under other names), "quoted entry" (the picture's
-//   entry stored inside the data of another).
+//   entry stored inside the data of another), "another method" (the
+//   picture stored, its CRC true, but marked as bzip2), "NUL in a name" (the
+//   document named "settings.xml", a NUL, ".png", and no other document).
 // Anything else: the archive as it should be.
 inline bool writeDamaged(const QString& path, const QString& kind, const QByteArray& settings,
                          const QByteArray& picture)
@@ -209,6 +254,13 @@ inline bool writeDamaged(const QString& path, const QString& kind, const QByteAr
         }
         entries << document;
         return writeRaw(path, entries) && pointAtTheFirst(path, 100);
+    } else if (kind == "another method") {
+        star = {"star.svg", picture, 0, quint64(picture.size()), crc32Of(picture)};
+        return writeRaw(path, {document, star}) && setMethod(path, "star.svg", 12);
+    } else if (kind == "NUL in a name") {
+        const RawEntry hidden = sound("settings.xml_.png", settings);
+        return writeRaw(path, {hidden, star})
+               && replaceBytes(path, "settings.xml_.png", QByteArray("settings.xml\0.png", 17));
     } else if (kind == "quoted entry") {
         // The picture's local header and data, whole, as the stored bytes of
         // an entry before it.
