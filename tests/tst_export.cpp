@@ -123,6 +123,34 @@ class TestExport : public QObject
         return slide;
     }
 
+    // An export whose film is to be `name`, its merge held at the gate and
+    // its progress window cancelled: the merge is still to run. The file
+    // chooser of the next export is answered with nothing.
+    QString exportWithAHeldMerge(FakePrompts& prompts, const QString& name)
+    {
+        const QString output = dir.filePath(name);
+        QFile::remove(output);
+        prompts.fileAnswers << output << "";
+        connect(&pane, &ProjectPane::finishExport, &pm, &ProjectManager::OnFinishExport);
+        pm.gated = true;
+        pm.merged = false;
+        pm.OnExportProject();
+        cancelTheMergeWindow();
+        tickToEnd();
+        return output;
+    }
+
+    // New Project, Open or the next Export, each of which waits for the merge.
+    void startAction(const QString& action)
+    {
+        if (action == "new")
+            pm.initNewProject();
+        else if (action == "open")
+            pm.OnOpenProject();
+        else
+            pm.OnExportProject();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -620,26 +648,13 @@ private slots:
     {
         QFETCH(QString, action);
         FakePrompts prompts;
-        const QString output = dir.filePath("waited for.mp4");
-        QFile::remove(output);
-        prompts.fileAnswers << output << "";
-        connect(&pane, &ProjectPane::finishExport, &pm, &ProjectManager::OnFinishExport);
-        pm.gated = true;
-        pm.merged = false;
-        pm.OnExportProject();
-        cancelTheMergeWindow();
-        tickToEnd();
+        const QString output = exportWithAHeldMerge(prompts, "waited for.mp4");
         QVERIFY(!pm.merged);
 
         // The merge is let go only once the action waits for it with the
         // event loop turning; an action that does not wait finds it unfinished.
         QTimer::singleShot(0, &pm, [this]() { pm.gate.release(); });
-        if (action == "new")
-            pm.initNewProject();
-        else if (action == "open")
-            pm.OnOpenProject();
-        else
-            pm.OnExportProject();
+        startAction(action);
         QVERIFY(pm.merged);
         QCOMPARE(prompts.count("file"), action == "new" ? 1 : 2);
         // It read a working folder still whole.
@@ -658,15 +673,7 @@ private slots:
         // A shell without job control may have started the test ignoring it.
         std::signal(SIGTERM, SIG_DFL);
         FakePrompts prompts;
-        const QString output = dir.filePath("signalled.mp4");
-        QFile::remove(output);
-        prompts.fileAnswers << output << "";
-        connect(&pane, &ProjectPane::finishExport, &pm, &ProjectManager::OnFinishExport);
-        pm.gated = true;
-        pm.merged = false;
-        pm.OnExportProject();
-        cancelTheMergeWindow();
-        tickToEnd();
+        const QString output = exportWithAHeldMerge(prompts, "signalled.mp4");
         QVERIFY(!pm.merged);
 
         TerminationSignals quitOnSignals;
@@ -678,12 +685,7 @@ private slots:
         bool mergedOnReturn = false;
         QTimer::singleShot(0, &pm, [&]() {
             QTimer::singleShot(0, &pm, []() { ::raise(SIGTERM); });
-            if (action == "new")
-                pm.initNewProject();
-            else if (action == "open")
-                pm.OnOpenProject();
-            else
-                pm.OnExportProject();
+            startAction(action);
             mergedOnReturn = pm.merged;
         });
         bool hung = false;
