@@ -16,6 +16,7 @@
 #include <QXmlStreamWriter>
 
 class PathItem;
+class QImageReader;
 class QPainter;
 class QSvgRenderer;
 
@@ -87,6 +88,9 @@ public:
     // bound: a file of a few hundred bytes may declare a picture of
     // gigabytes. Null when it cannot be read so.
     static QImage readScaledPicture(const QString& path, const QSize& size);
+    // The size the file declares, as Qt's reader gives it, read without
+    // decoding it; for an SVG, with its pictures bounded.
+    static QSize pictureSize(const QString& path);
 
     float scale = 1.0f;
     QVector<QPoint> corners = QVector<QPoint>(4);
@@ -157,6 +161,8 @@ private:
     bool isVectorMedia() const;
     QString mediaPath() const;
     static CheckedSvg readCheckedSvg(const QString& path);
+    // The reading of readScaledPicture, by a reader of that file.
+    static QImage readScaled(QImageReader& reader, const QString& path, const QSize& size);
     // The strokes of a checked file, or the error line for one that failed.
     void parseCheckedSvg(CheckedSvg checked);
     // The picture, and the strokes when it loaded; the file is checked on

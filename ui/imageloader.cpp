@@ -13,7 +13,6 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QIcon>
-#include <QImageReader>
 #include <QStandardPaths>
 #include <QVBoxLayout>
 #include <QtConcurrent>
@@ -124,7 +123,7 @@ void ImageLoader::OnBrowse()
     // Read no larger than items are drawn: a file of a few hundred bytes may
     // declare a picture of gigabytes. The canvas size follows the size the
     // file declares, as if it had been read whole.
-    const QSize declared = QImageReader(chosen).size();
+    const QSize declared = BaseItem::pictureSize(chosen);
     const QPixmap picture = BaseItem::boundedPicture(chosen);
     previewLabel.setPixmap(picture);
     const bool usable = isSvgName(chosen)
