@@ -17,6 +17,7 @@
 #include <QXmlStreamReader>
 
 #include <cstring>
+#include <limits>
 #include <zlib.h>
 
 namespace {
@@ -24,6 +25,8 @@ namespace {
 // Enough of an embedded picture's Base64 for the header of any format that
 // gives its size at the start of the file.
 constexpr int kHeadBase64 = 64 * 1024;
+// Further in, an XML declaration is the quick look's doubt.
+constexpr int kDeclarationLength = 4096;
 // SVG pictures inside SVG pictures: deeper ones are left out. Qt itself
 // would follow a document that names itself to the end of the stack.
 constexpr int kMaxNesting = 4;
@@ -208,6 +211,21 @@ inline bool isXmlSpace(int c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+// The next c from from on, or -1; a byte search runs at memory speed, where
+// a document of a photograph spends most of its bytes in two attributes.
+int find(const QByteArray& text, char c, int from)
+{
+    if (from >= text.size())
+        return -1;
+    const void* hit = std::memchr(text.constData() + from, c, size_t(text.size() - from));
+    return hit ? int(static_cast<const char*>(hit) - text.constData()) : -1;
+}
+
+int find(const QString& text, QChar c, int from)
+{
+    return text.indexOf(c, from);
+}
+
 struct Span
 {
     int begin = kAbsent;
@@ -271,7 +289,7 @@ Span attributeValue(const Text& text, int tag, const char* name)
         if (i >= text.size() || (code(text.at(i)) != '"' && code(text.at(i)) != '\''))
             return unreadable;
         const int value = i + 1;
-        i = text.indexOf(text.at(i), value);
+        i = find(text, text.at(i), value);
         if (i < 0)
             return unreadable;
         if (matches(text, attribute, attributeEnd, name))
@@ -288,10 +306,19 @@ bool isPlainUtf8(const QByteArray& document)
     if (document.startsWith("\xfe\xff") || document.startsWith("\xff\xfe")
         || document.left(4).contains('\0'))
         return false;
-    QXmlStreamReader xml(document);
+    // The XML reader decodes all it is given at once: it gets the
+    // declaration alone.
+    const QByteArray start = document.startsWith("\xef\xbb\xbf") ? document.mid(3, 5) : document.left(5);
+    if (start != "<?xml")
+        return true;
+    const int end = document.indexOf("?>");
+    if (end < 0 || end > kDeclarationLength)
+        return false;
+    QXmlStreamReader xml(document.left(end + 2));
     xml.readNext();
     const QStringRef encoding = xml.documentEncoding();
-    return encoding.isEmpty() || encoding.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0;
+    return !xml.hasError()
+           && (encoding.isEmpty() || encoding.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0);
 }
 
 // The index after the '>' of the markup whose '<' is at from, past quoted
@@ -301,7 +328,7 @@ int markupEnd(const QByteArray& document, int from, bool stopAtBracket)
     const char* d = document.constData();
     for (int i = from + 1; i < document.size(); ++i) {
         if (d[i] == '"' || d[i] == '\'') {
-            i = document.indexOf(d[i], i + 1);
+            i = find(document, d[i], i + 1);
             if (i < 0)
                 return -1;
         } else if (d[i] == '>') {
@@ -309,6 +336,24 @@ int markupEnd(const QByteArray& document, int from, bool stopAtBracket)
         } else if (d[i] == '[' && stopAtBracket) {
             return -2;
         }
+    }
+    return -1;
+}
+
+// Where the last "base64," of an href starts, or -1: found from its last
+// comma back, as Base64 holds none, at memory speed.
+int lastBase64Marker(const QByteArray& href)
+{
+    const char* d = href.constData();
+    const int markerLength = 7;
+    for (int end = href.size(); end > 0;) {
+        const void* comma = memrchr(d, ',', size_t(end));
+        if (!comma)
+            return -1;
+        const int at = int(static_cast<const char*>(comma) - d) - (markerLength - 1);
+        if (at >= 0 && std::memcmp(d + at, "base64,", markerLength) == 0)
+            return at;
+        end = at + markerLength - 1;
     }
     return -1;
 }
@@ -355,7 +400,7 @@ Look lookAtImage(const QByteArray& document, int tag, const QString& folder)
         }
         picture = linkedPicture(name, folder);
     } else {
-        const int at = href.lastIndexOf("base64,");
+        const int at = lastBase64Marker(href);
         if (at >= 0) {
             picture.kind = Picture::Embedded;
             picture.base64 = QByteArray::fromRawData(href.constData() + at + 7, href.size() - at - 7);
@@ -374,7 +419,7 @@ Look quickLook(const QByteArray& document, const QString& folder)
     if (!isPlainUtf8(document))
         return Look::Undecided;
     int at = 0;
-    while ((at = document.indexOf('<', at)) >= 0) {
+    while ((at = find(document, '<', at)) >= 0) {
         // Comments, character data and instructions end at their first close.
         const auto skipTo = [&](const char* start, const char* close) {
             const int length = int(std::strlen(start));
@@ -542,6 +587,19 @@ QByteArray inflated(const QByteArray& packed)
     return out;
 }
 
+// The file's bytes, mapped rather than read where the system allows: fresh
+// memory for a document of megabytes costs many times the look at it. Valid
+// while the file stays open.
+QByteArray fileBytes(QFile& file)
+{
+    const qint64 size = file.size();
+    if (size > 0 && size < std::numeric_limits<int>::max()) {
+        if (const uchar* mapped = file.map(0, size))
+            return QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), int(size));
+    }
+    return file.readAll();
+}
+
 } // namespace
 
 SvgPictures::Document SvgPictures::bounded(const QByteArray& document, const QString& folder)
@@ -565,7 +623,7 @@ bool SvgPictures::load(QSvgRenderer& renderer, const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return renderer.load(path);
-    QByteArray bytes = file.readAll();
+    QByteArray bytes = fileBytes(file);
     QString folder = QFileInfo(path).absolutePath();
     // The renderer unpacks a file by its name, then reads the document as
     // one handed over.
@@ -585,7 +643,7 @@ void SvgPictures::bound(QImageReader& reader, QBuffer& document)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return;
-    QByteArray bytes = file.readAll();
+    QByteArray bytes = fileBytes(file);
     if (bytes.startsWith("\x1f\x8b"))
         bytes = inflated(bytes);
     // The reader hands the renderer the document: its links are found in the

@@ -238,6 +238,11 @@ private slots:
             broken.insert(at, "\n  ");
         QTest::newRow("white space around the href and inside its Base64")
             << svg(image("\n  " + broken + " \n")) << true << QStringList{"png 4096x20"};
+        QTest::newRow("two Base64 markers: the last counts")
+            << svg(image(dataUri(png(QSize(20, 10))) + "base64," + wide.mid(wide.indexOf(',') + 1)))
+            << true << QStringList{"png 4096x20"};
+        QTest::newRow("a comma after the Base64")
+            << svg(image(wide + ",")) << true << QStringList{"png 4096x20"};
         QTest::newRow("lines ending in CR LF, a comment before the picture")
             << "<?xml version=\"1.0\"?>\r\n" + kHead + "\r\n<!-- a -->\r\n<image\r\n width=\"4\""
                    " height=\"4\"\r\n xlink:href='" + wide + "'\r\n/>\r\n</svg>\r\n"
