@@ -16,6 +16,7 @@
 #include <QVector>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <zlib.h>
@@ -27,14 +28,21 @@ namespace {
 constexpr int kHeadBase64 = 64 * 1024;
 // Further in, an XML declaration is the quick look's doubt.
 constexpr int kDeclarationLength = 4096;
-// SVG pictures inside SVG pictures: deeper ones are left out. Qt itself
-// would follow a document that names itself to the end of the stack.
+// SVG pictures inside SVG pictures: deeper ones, and any past the number
+// drawn for one document, are left out. Qt itself would follow a document
+// that names itself to the end of the stack.
 constexpr int kMaxNesting = 4;
+constexpr int kMaxSvgPictures = 32;
 thread_local int nesting = 0;
+thread_local int svgPicturesLeft = 0;
 
 struct Nested
 {
-    Nested() { ++nesting; }
+    Nested()
+    {
+        if (nesting++ == 0)
+            svgPicturesLeft = kMaxSvgPictures;
+    }
     ~Nested() { --nesting; }
     Nested(const Nested&) = delete;
     Nested& operator=(const Nested&) = delete;
@@ -139,7 +147,7 @@ bool withinBound(const Picture& picture)
 // of the bound at most.
 QImage svgBitmap(const QString& file)
 {
-    if (nesting >= kMaxNesting)
+    if (nesting >= kMaxNesting || svgPicturesLeft-- <= 0)
         return QImage();
     QImageReader reader(file);
     QBuffer document;
@@ -181,7 +189,7 @@ QString boundedHref(const Picture& picture)
     if (copy.isNull()) {
         qWarning().noquote() << "An SVG document's picture"
                              << (picture.kind == Picture::Embedded ? "embedded in it" : picture.file)
-                             << "is too large to draw and cannot be read smaller: left out";
+                             << "cannot be read within the picture bound: left out";
         return QString("");
     }
     QByteArray png;
@@ -361,8 +369,9 @@ int lastBase64Marker(const QByteArray& href)
 bool isImageTag(const QByteArray& document, int tag)
 {
     const int end = nameEnd(document, tag + 1);
-    const int colon = document.lastIndexOf(':', end - 1);
-    const int local = colon > tag ? colon + 1 : tag + 1;
+    int local = end;
+    while (local > tag + 1 && document.at(local - 1) != ':')
+        --local;
     return matches(document, local, end, "image");
 }
 
@@ -449,32 +458,26 @@ Look quickLook(const QByteArray& document, const QString& folder)
 
 // --- The XML reader's judgement, and the new document ----------------------
 
-// An <image> as the renderer would find it; href null when it stays.
-struct Judged
+// The new href of each <image> the renderer would find, in document order;
+// null where the href stays.
+QVector<QString> judge(const QByteArray& document, const QString& folder, bool* anyBounded)
 {
-    bool bounded = false;
-    QString href;
-};
-
-QVector<Judged> judge(const QByteArray& document, const QString& folder, bool* anyBounded)
-{
-    QVector<Judged> images;
+    QVector<QString> images;
     QXmlStreamReader xml(document);
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("image"))
             continue;
         const Picture picture = pictureOf(
             xml.attributes().value(QLatin1String("xlink:href")).toString().trimmed(), folder);
-        Judged judged;
+        QString href;
         if (!withinBound(picture)) {
-            judged.bounded = true;
-            judged.href = boundedHref(picture);
+            href = boundedHref(picture);
             *anyBounded = true;
         } else if (picture.relativeLink) {
             // The new document is handed over, not loaded from its file.
-            judged.href = picture.file;
+            href = picture.file;
         }
-        images << judged;
+        images << href;
     }
     return images;
 }
@@ -489,21 +492,18 @@ QTextCodec* codecOf(const QByteArray& document)
     return declared ? declared : QTextCodec::codecForName("UTF-8");
 }
 
+// An attribute value in either quotes, in any encoding the document has:
+// all but plain ASCII as character references.
 QString escaped(const QString& value)
 {
+    const auto plain = [](uint c) {
+        return c >= 0x20 && c < 0x80 && c != '&' && c != '<' && c != '"' && c != '\'';
+    };
+    if (std::all_of(value.begin(), value.end(), [&](QChar c) { return plain(c.unicode()); }))
+        return value;
     QString text;
-    for (const QChar c : value) {
-        switch (c.unicode()) {
-        case '&': text += QLatin1String("&amp;"); break;
-        case '<': text += QLatin1String("&lt;"); break;
-        case '"': text += QLatin1String("&quot;"); break;
-        case '\'': text += QLatin1String("&apos;"); break;
-        case '\t': text += QLatin1String("&#9;"); break;
-        case '\n': text += QLatin1String("&#10;"); break;
-        case '\r': text += QLatin1String("&#13;"); break;
-        default: text += c;
-        }
-    }
+    for (const uint c : value.toUcs4())
+        text += plain(c) ? QString(QChar(c)) : QString("&#%1;").arg(c);
     return text;
 }
 
@@ -531,7 +531,7 @@ QVector<int> imageTags(const QString& text)
 
 // The document with the judged hrefs in place; empty when its tags cannot
 // be found again.
-QByteArray rewritten(const QByteArray& document, const QVector<Judged>& images)
+QByteArray rewritten(const QByteArray& document, const QVector<QString>& images)
 {
     QTextCodec* codec = codecOf(document);
     QString text = codec->toUnicode(document);
@@ -539,9 +539,9 @@ QByteArray rewritten(const QByteArray& document, const QVector<Judged>& images)
     if (tags.size() != images.size())
         return QByteArray();
     for (int i = tags.size() - 1; i >= 0; --i) {
-        if (images[i].href.isNull())
+        if (images[i].isNull())
             continue;
-        const QString href = escaped(images[i].href);
+        const QString href = escaped(images[i]);
         const Span value = attributeValue(text, tags[i], "xlink:href");
         if (value.begin == kUnreadable)
             return QByteArray();
@@ -608,7 +608,7 @@ SvgPictures::Document SvgPictures::bounded(const QByteArray& document, const QSt
     if (quickLook(document, folder) == Look::Within)
         return {false, document};
     bool anyBounded = false;
-    const QVector<Judged> images = judge(document, folder, &anyBounded);
+    const QVector<QString> images = judge(document, folder, &anyBounded);
     if (!anyBounded)
         return {false, document};
     const QByteArray bytes = rewritten(document, images);

@@ -1,4 +1,5 @@
 #include "baseitem.h"
+#include "cannyedgesvgwriter.h"
 #include "fakeprompts.h"
 #include "imagelibrarylabelsvg.h"
 #include "imageloader.h"
@@ -166,6 +167,7 @@ private slots:
         QVERIFY(write("wide.png", png(QSize(6000, 30))).size());
         QVERIFY(write("small.png", png(QSize(20, 10))).size());
         QVERIFY(write("nested.svg", svg(image("wide.png"))).size());
+        QVERIFY(write(QString::fromUtf8("\xcf\x80.png"), png(QSize(20, 10))).size());
     }
 
     void boundedDocument_data()
@@ -180,6 +182,17 @@ private slots:
         QTest::newRow("a photograph as a sketch embeds it")
             << svg("<path d=\"M1 1 L 5 5\"/>" + image(dataUri(png(QSize(1920, 1080))))) << false
             << QStringList{"png 1920x1080"};
+        {
+            const QString sketch = folder + "/sketch.svg";
+            QImage photograph = halves(QSize(1920, 1080));
+            QPainter(&photograph).fillRect(600, 300, 400, 200, Qt::green);
+            QImage edges(photograph.size(), QImage::Format_RGB32);
+            edges.fill(Qt::white);
+            QPainter(&edges).drawRect(600, 300, 400, 200);
+            QVERIFY(CannyEdgeSVGWriter().save(photograph, edges, sketch));
+            QTest::newRow("the program's own sketch of a 1920 x 1080 picture")
+                << TestFiles::readAll(sketch) << false << QStringList{"png 1920x1080"};
+        }
         QTest::newRow("a picture exactly at the bound")
             << svg(image(dataUri(png(QSize(4096, 16))))) << false << QStringList{"png 4096x16"};
         QTest::newRow("one pixel past the bound: the same shape at the bound")
@@ -214,6 +227,11 @@ private slots:
             << QStringList{"link FOLDER/small.png", "png 4096x20"};
         QTest::newRow("a linked SVG picture: the bitmap Qt draws of it")
             << svg(image("nested.svg")) << true << QStringList{"png 400x400"};
+        const QByteArray self = svg("<rect width=\"400\" height=\"400\" fill=\"#808080\"/>"
+                                    + image(folder.toUtf8() + "/self.svg").repeated(3));
+        QVERIFY(write("self.svg", self).size());
+        QTest::newRow("an SVG picture that links itself, three times over")
+            << self << true << QStringList{"png 400x400", "png 400x400", "png 400x400"};
         QTest::newRow("a link Qt does not open: a file URL")
             << svg(image("file://" + folder.toUtf8() + "/wide.png")) << false
             << QStringList{"link file://FOLDER/wide.png"};
@@ -251,6 +269,10 @@ private slots:
             << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + kHead + "<title>caf\xe9</title>"
                    + image(wide) + "</svg>"
             << true << QStringList{"png 4096x20"};
+        QTest::newRow("a small picture named in Greek beside a large one, in a Latin-1 document")
+            << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + kHead + image("&#960;.png")
+                   + image(wide) + "</svg>"
+            << true << QStringList{QString::fromUtf8("link FOLDER/\xcf\x80.png"), "png 4096x20"};
         QTextCodec* utf16 = QTextCodec::codecForName("UTF-16");
         QTest::newRow("a UTF-16 document")
             << utf16->fromUnicode(QString::fromUtf8(svg("<title>caf\xc3\xa9</title>" + image(wide))))
@@ -306,16 +328,24 @@ private slots:
     void smallPictureDrawsAsBefore_data()
     {
         QTest::addColumn<bool>("besideALargeOne");
-        QTest::newRow("alone: the document as it is") << false;
-        QTest::newRow("beside a picture past the bound: a new document") << true;
+        QTest::addColumn<bool>("linked");
+        QTest::newRow("alone: the document as it is") << false << false;
+        QTest::newRow("beside a picture past the bound: a new document") << true << false;
+        QTest::newRow("linked, alone") << false << true;
+        QTest::newRow("linked, beside a picture past the bound: found by its full path")
+            << true << true;
     }
 
     // To the pixel as Qt draws the document of the small picture alone.
     void smallPictureDrawsAsBefore()
     {
         QFETCH(bool, besideALargeOne);
+        QFETCH(bool, linked);
+        const QByteArray picture = encoded(halves(QSize(40, 20)), "PNG");
+        QVERIFY(write("small-halves.png", picture).size());
         const QByteArray small = "<image width=\"200\" height=\"400\" xlink:href=\""
-                                 + dataUri(encoded(halves(QSize(40, 20)), "PNG")) + "\"/>";
+                                 + (linked ? QByteArray("small-halves.png") : dataUri(picture))
+                                 + "\"/>";
         const QByteArray large = "<image x=\"200\" width=\"200\" height=\"400\" xlink:href=\""
                                  + dataUri(png(QSize(5000, 20))) + "\"/>";
         const QString alone = write("small-alone.svg", svg(small));
@@ -323,8 +353,21 @@ private slots:
             besideALargeOne ? write("small-beside.svg", svg(small + large)) : alone;
         QCOMPARE(SvgPictures::bounded(TestFiles::readAll(file), folder).changed, besideALargeOne);
 
-        BaseItem item;
-        const QImage shown = itemPicture(item, file);
+        // Read where it lies, as an item reads a linked picture.
+        QSvgRenderer renderer;
+        QVERIFY(SvgPictures::load(renderer, file));
+        QImage shown(567, 567, QImage::Format_ARGB32_Premultiplied);
+        shown.fill(Qt::transparent);
+        {
+            QPainter painter(&shown);
+            painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+            renderer.render(&painter, QRectF(83, 83, 400, 400));
+        }
+        if (!linked) {
+            // An item's picture: its copy in the working folder, drawn.
+            BaseItem item;
+            shown = itemPicture(item, file);
+        }
         QCOMPARE(shown.size(), QSize(567, 567));
         const QImage expected = drawnByQt(alone, shown.size(), QRectF(83, 83, 400, 400));
         const QRect left(83, 83, 198, 400);
@@ -369,13 +412,13 @@ private slots:
         const QString file = write(name, document);
         QVERIFY(!file.isEmpty());
 
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("too large to draw"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("picture bound: left out"));
         if (road == "item" || road == "redrawn") {
             BaseItem item;
             item.loadImage(file);
             QCOMPARE(item.picture.size(), QSize(567, 567));
             if (road == "redrawn") {
-                QTest::ignoreMessage(QtWarningMsg, QRegularExpression("too large to draw"));
+                QTest::ignoreMessage(QtWarningMsg, QRegularExpression("picture bound: left out"));
                 item.rotation = 30;
                 item.updateImage();
             }
