@@ -377,6 +377,19 @@ private slots:
             QCOMPARE(shown.pixelColor(383, 283), QColor(Qt::darkCyan));
     }
 
+    // Qt's renderer followed the link until the stack ran out.
+    void itemOfADocumentThatLinksItself()
+    {
+        const QString file = folder + "/itself.svg";
+        QVERIFY(write("itself.svg", svg("<rect width=\"400\" height=\"200\" fill=\"#808080\"/>"
+                                        + image(file.toUtf8()))).size());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("picture bound: left out"));
+        BaseItem item;
+        const QImage shown = itemPicture(item, file);
+        QCOMPARE(shown.size(), QSize(567, 567));
+        QCOMPARE(shown.pixelColor(283, 150), QColor(128, 128, 128));
+    }
+
     void roadsLeaveOutWhatCannotBeBounded_data()
     {
         QTest::addColumn<QString>("road");
