@@ -72,27 +72,6 @@ QImage halves(const QSize& size)
     return picture;
 }
 
-// A BMP file of 58 bytes whose header declares 20000 x 20000 pixels: Qt
-// reads it whole or not at all.
-QByteArray hugeBmp()
-{
-    QByteArray bmp(58, '\0');
-    const auto put = [&bmp](int at, quint32 value, int bytes) {
-        for (int k = 0; k < bytes; ++k)
-            bmp[at + k] = char((value >> (8 * k)) & 0xff);
-    };
-    bmp[0] = 'B';
-    bmp[1] = 'M';
-    put(2, 58, 4);     // file size
-    put(10, 54, 4);    // where the pixels start
-    put(14, 40, 4);    // header size
-    put(18, 20000, 4); // width
-    put(22, 20000, 4); // height
-    put(26, 1, 2);     // planes
-    put(28, 24, 2);    // bits per pixel
-    return bmp;
-}
-
 // What the renderer finds through each <image> of a document: "no href",
 // "left out" (an empty one), "<format> <w>x<h>" of an embedded picture, or
 // "link <href>" with the folder named FOLDER.
@@ -206,7 +185,7 @@ private slots:
             << svg(image(dataUri(png(QSize(20, 10)))) + image(wide)) << true
             << QStringList{"png 20x10", "png 4096x20"};
         QTest::newRow("a picture that cannot be read smaller: left out")
-            << svg(image(dataUri(hugeBmp(), "image/bmp"))) << true
+            << svg(image(dataUri(TestPictures::hugeBmp(), "image/bmp"))) << true
             << QStringList{"left out"};
         QTest::newRow("an SVG picture: the bitmap Qt draws of it")
             << svg(image(dataUri(svg("<rect width=\"400\" height=\"400\"/>"), "image/svg+xml")))
@@ -411,7 +390,7 @@ private slots:
     {
         QFETCH(QString, road);
         QFETCH(QString, name);
-        QByteArray document = svg(image(dataUri(hugeBmp(), "image/bmp")));
+        QByteArray document = svg(image(dataUri(TestPictures::hugeBmp(), "image/bmp")));
         QVERIFY(QDir(folder).mkpath(QFileInfo(name).path()));
         if (road == "compressed") {
             const QString plain = write("plain.svg", document);
