@@ -6,9 +6,11 @@
 #include "projectpane.h"
 #include "projectsettings.h"
 #include "slide.h"
+#include "svgpictures.h"
 #include "utils.h"
 #include "videoitem.h"
 
+#include <QBuffer>
 #include <QDebug>
 #include <QFileInfo>
 #include <QImageReader>
@@ -556,6 +558,8 @@ QImage CanvasRenderer::readBackground(const QString& path, QSize canvas)
     // the canvas is decoded for that part alone, never whole, since a file
     // of a megabyte may declare a picture of a gigabyte.
     QImageReader reader(path);
+    QBuffer document;
+    SvgPictures::bound(reader, document);
     const QSize size = reader.size();
     if (!size.isValid() || !canvas.isValid()
         || (size.width() <= canvas.width() && size.height() <= canvas.height()))

@@ -2,8 +2,10 @@
 
 #include "pathitem.h"
 #include "pngrowreader.h"
+#include "svgpictures.h"
 #include "utils.h"
 
+#include <QBuffer>
 #include <QDebug>
 #include <QFile>
 #include <QImageReader>
@@ -186,7 +188,8 @@ void BaseItem::drawMedia(QPainter& painter, const QRectF& target, QSvgRenderer* 
             vector->render(&painter, target);
             return;
         }
-        QSvgRenderer renderer(mediaPath());
+        QSvgRenderer renderer;
+        SvgPictures::load(renderer, mediaPath());
         renderer.render(&painter, target);
         return;
     }
@@ -197,18 +200,36 @@ void BaseItem::drawMedia(QPainter& painter, const QRectF& target, QSvgRenderer* 
 
 QPixmap BaseItem::boundedPicture(const QString& path)
 {
-    QSize size = QImageReader(path).size();
+    QImageReader reader(path);
+    QBuffer document;
+    SvgPictures::bound(reader, document);
+    QSize size = reader.size();
     const int longer = qMax(size.width(), size.height());
     if (longer > kMaxPictureSide) {
         const double k = double(kMaxPictureSide) / longer;
         size = QSize(qMax(1, int(size.width() * k)), qMax(1, int(size.height() * k)));
     }
-    return QPixmap::fromImage(readScaledPicture(path, size));
+    return QPixmap::fromImage(readScaled(reader, path, size));
 }
 
 QImage BaseItem::readScaledPicture(const QString& path, const QSize& size)
 {
     QImageReader reader(path);
+    QBuffer document;
+    SvgPictures::bound(reader, document);
+    return readScaled(reader, path, size);
+}
+
+QSize BaseItem::pictureSize(const QString& path)
+{
+    QImageReader reader(path);
+    QBuffer document;
+    SvgPictures::bound(reader, document);
+    return reader.size();
+}
+
+QImage BaseItem::readScaled(QImageReader& reader, const QString& path, const QSize& size)
+{
     const QSize declared = reader.size();
     if (declared.width() > kMaxPictureSide || declared.height() > kMaxPictureSide) {
         // Qt's reader scales a PNG of grey or palette pixels only after
@@ -233,7 +254,7 @@ void BaseItem::loadPicture()
     // parse. For such a file the loader's size is the renderer's.
     QSvgRenderer vector;
     const bool parsed = isVectorMedia() && QImageReader(mediaPath()).format() == "svg"
-                        && vector.load(mediaPath());
+                        && SvgPictures::load(vector, mediaPath());
     const QSize size = heldNaturalSize(parsed ? vector.defaultSize() : mediaSize());
     naturalWidth = size.width();
     naturalHeight = size.height();
@@ -257,7 +278,7 @@ QSize BaseItem::heldNaturalSize(QSize size)
 
 QSize BaseItem::mediaSize() const
 {
-    return svgpath.isEmpty() ? QSize() : QImageReader(mediaPath()).size();
+    return svgpath.isEmpty() ? QSize() : pictureSize(mediaPath());
 }
 
 bool BaseItem::isVectorMedia() const

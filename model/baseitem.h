@@ -16,6 +16,7 @@
 #include <QXmlStreamWriter>
 
 class PathItem;
+class QImageReader;
 class QPainter;
 class QSvgRenderer;
 
@@ -94,6 +95,9 @@ public:
     // A loaded picture's size as the item takes it: no side longer than
     // kMaxCoordinate, the shape kept; none below 0.
     static QSize heldNaturalSize(QSize size);
+    // The size the file declares, as Qt's reader gives it, read without
+    // decoding it; for an SVG, with its pictures bounded.
+    static QSize pictureSize(const QString& path);
 
     float scale = 1.0f;
     QVector<QPoint> corners = QVector<QPoint>(4);
@@ -164,6 +168,8 @@ private:
     bool isVectorMedia() const;
     QString mediaPath() const;
     static CheckedSvg readCheckedSvg(const QString& path);
+    // The reading of readScaledPicture, by a reader of that file.
+    static QImage readScaled(QImageReader& reader, const QString& path, const QSize& size);
     // The strokes of a checked file, or the error line for one that failed.
     void parseCheckedSvg(CheckedSvg checked);
     // The picture, and the strokes when it loaded; the file is checked on

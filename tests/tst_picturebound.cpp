@@ -1,5 +1,8 @@
 #include "fakeprompts.h"
+#include "imageitem.h"
 #include "imagelibrarylabel.h"
+#include "imagelibrarylabelsvg.h"
+#include "imageloader.h"
 #include "libraryimagegrid.h"
 #include "pictures.h"
 #include "projectfixture.h"
@@ -9,6 +12,7 @@
 #include <QApplication>
 #include <QImageReader>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QtTest>
@@ -25,7 +29,8 @@ namespace {
 const char* const kChildRoad = "SCB_CHILD_ROAD";
 const char* const kChildFile = "SCB_CHILD_FILE";
 
-// The project of a grey 20000 x 20000 picture shown at 400 x 400.
+// The project of a grey 20000 x 20000 picture shown at 400 x 400, or of
+// another media file in its place.
 const char* const kSettings =
     "<root><canvassettings><canvaswidth>1280</canvaswidth><canvasheight>720</canvasheight>"
     "</canvassettings><slide><items><item type=\"1\"><svgpath>big.png</svgpath><x>100</x>"
@@ -64,20 +69,47 @@ QString openInChild(const QString& archive)
 }
 
 // Shows the library folder's first page; "thumbnail <w>x<h> <centre>".
-QString thumbnailsInChild(const QString& folder)
+QString thumbnailsInChild(const QString& folder, int libraryType)
 {
     LibraryImageGrid grid;
-    grid.libraryType = LIBRARY_BACKGROUND;
+    grid.libraryType = libraryType;
     grid.loadFolder(folder, 1);
-    if (grid.imageLabels.size() != 1)
+    QImage shown;
+    if (libraryType == LIBRARY_SVG && grid.svgLabels.size() == 1)
+        shown = grid.svgLabels[0]->grab().toImage();
+    else if (libraryType != LIBRARY_SVG && grid.imageLabels.size() == 1)
+        shown = grid.imageLabels[0]->pixmap(Qt::ReturnByValue).toImage();
+    else
         return "no thumbnail";
-    const QImage shown = grid.imageLabels[0]->pixmap(Qt::ReturnByValue).toImage();
     return QString("thumbnail %1x%2 %3").arg(shown.width()).arg(shown.height()).arg(centre(shown));
+}
+
+// Chooses the file in the picture window and adds it; "item <side> <centre>".
+QString addInChild(const QString& file)
+{
+    FakePrompts prompts;
+    prompts.fileAnswers << file;
+    ImageLoader window;
+    window.reset();
+    std::unique_ptr<ImageItem> item;
+    QObject::connect(&window, &ImageLoader::addImageToProject,
+                     [&item](ImageItem* made) { item.reset(made); });
+    window.findChild<QPushButton*>("browseButton")->click();
+    window.findChild<QPushButton*>("addButton")->click();
+    if (!item)
+        return "no item";
+    return QString("item %1 %2").arg(item->picture.width()).arg(centre(item->picture.toImage()));
 }
 
 int runRoad(const QString& road, const QString& file)
 {
-    const QString made = road == "open" ? openInChild(file) : thumbnailsInChild(file);
+    QString made;
+    if (road == "open")
+        made = openInChild(file);
+    else if (road == "window")
+        made = addInChild(file);
+    else
+        made = thumbnailsInChild(file, road == "images" ? LIBRARY_SVG : LIBRARY_BACKGROUND);
     QTextStream(stdout) << "peak " << peakMb() << "\n" << made << "\n";
     return 0;
 }
@@ -109,6 +141,18 @@ private slots:
             << "open" << "xbm" << "item 4096 clear";
         QTest::newRow("Backgrounds library: a grey PNG of 20000 x 20000 named .jpg")
             << "thumbnails" << "grey" << "thumbnail 120x120 128";
+        // Qt's SVG renderer decoded the embedded or linked picture whole:
+        // 1 GB more. Drawn from a copy at the bound, it still shows.
+        QTest::newRow("Open: an SVG embedding an RGB PNG of 16000 x 16000")
+            << "open" << "svg" << "item 567 128";
+        QTest::newRow("Open: an SVG linking an RGB PNG of 16000 x 16000 beside it")
+            << "open" << "svg link" << "item 567 128";
+        QTest::newRow("Picture window: an SVG embedding an RGB PNG of 16000 x 16000")
+            << "window" << "svg" << "item 567 128";
+        QTest::newRow("Image library: an SVG embedding an RGB PNG of 16000 x 16000")
+            << "images" << "svg" << "thumbnail 120x120 128";
+        QTest::newRow("Backgrounds library: such an SVG named .jpg")
+            << "thumbnails" << "svg" << "thumbnail 120x120 128";
     }
 
     void roadReadsWithinBoundedMemory()
@@ -118,17 +162,42 @@ private slots:
         QFETCH(QString, made);
         const QString folder = scratch.filePath(QTest::currentDataTag());
         QVERIFY(QDir().mkpath(folder));
-        const QString big = folder + (road == "open" ? "/big.png" : "/big.jpg");
-        if (picture == "xbm")
+        QString big = folder + (road == "open" ? "/big.png" : "/big.jpg");
+        if (picture.startsWith("svg")) {
+            // The picture is made apart: the library shows every file of
+            // its folder.
+            const QString huge = scratch.filePath(QString("%1.png").arg(QTest::currentDataTag()));
+            QVERIFY(TestPictures::writeLargePng(huge, QColor(128, 128, 128), QSize(16000, 16000)));
+            QCOMPARE(QImageReader(huge).size(), QSize(16000, 16000));
+            const QByteArray href = picture == "svg link"
+                                        ? QByteArray("huge.png")
+                                        : "data:image/png;base64," + TestFiles::readAll(huge).toBase64();
+            big = folder + (road == "thumbnails" ? "/big.jpg" : "/big.svg");
+            QVERIFY(!TestFiles::writeBytes(
+                         big, "<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                              "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"400\" "
+                              "height=\"400\"><image width=\"400\" height=\"400\" xlink:href=\""
+                                  + href + "\"/></svg>")
+                         .isEmpty());
+            if (picture == "svg link")
+                QVERIFY(QFile::copy(huge, folder + "/huge.png"));
+        } else if (picture == "xbm") {
             QVERIFY(!TestFiles::writeBytes(big, TestPictures::hugeXbm()).isEmpty());
-        else
+        } else {
             QVERIFY(TestPictures::writeHugePng(big, 20000, 128, 128, picture == "palette"));
-        QCOMPARE(QImageReader(big).size(), QSize(20000, 20000));
-        QString file = folder;
+        }
+        if (!picture.startsWith("svg"))
+            QCOMPARE(QImageReader(big).size(), QSize(20000, 20000));
+        QString file = road == "window" ? big : folder;
         if (road == "open") {
             file = folder + "/bigpng.scb3";
-            ZipTools::write(file, {{"settings.xml", QByteArray(kSettings)},
-                                   {"big.png", TestFiles::readAll(big)}});
+            const QString media = QFileInfo(big).fileName();
+            QList<QPair<QString, QByteArray>> entries{
+                {"settings.xml", QString(kSettings).replace("big.png", media).toUtf8()},
+                {media, TestFiles::readAll(big)}};
+            if (picture == "svg link")
+                entries.append({"huge.png", TestFiles::readAll(folder + "/huge.png")});
+            ZipTools::write(file, entries);
         }
 
         QProcess child;

@@ -10,6 +10,7 @@
 
 #include "pictures.h"
 #include "pngfiles.h"
+#include "testfiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -275,6 +276,30 @@ private slots:
                                          r.topLeft() + QPoint(0, shownSize.height())})
                 QCOMPARE(frame.pixelColor(beyond), r.contains(beyond) ? kWhite : kGray);
         }
+    }
+
+    // Qt's reader decodes each picture inside an SVG whole: one it cannot
+    // read within the bound is left out, and the rest is drawn.
+    void backgroundSvgPictureBounded()
+    {
+        setCanvas(320, 240, "#ffffff");
+        const QString name = "bg-svg.jpg";
+        QVERIFY(!TestFiles::writeBytes(
+                     TEMP_WORK_PATH + name,
+                     "<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                     "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"320\" height=\"240\">"
+                     "<rect width=\"320\" height=\"240\" fill=\"#00ff00\"/><image width=\"10\" "
+                     "height=\"10\" xlink:href=\"data:image/bmp;base64,"
+                         + TestPictures::hugeBmp().toBase64() + "\"/></svg>")
+                     .isEmpty());
+        Slide slide;
+        ProjectPane pane;
+        attach(pane, &slide, QSize(500, 400));
+        pane.backgroundFile = name;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("picture bound: left out"));
+        const QImage frame = frameAt(pane, 0);
+        QCOMPARE(pane.backgroundPicture().size(), QSize(320, 240));
+        QCOMPARE(frame.pixelColor(pane.canvasRect().center()), QColor(Qt::green));
     }
 
     // A file of a megabyte may hold a picture of 16000 x 16000, a gigabyte

@@ -13,7 +13,6 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QIcon>
-#include <QImageReader>
 #include <QStandardPaths>
 #include <QVBoxLayout>
 #include <QtConcurrent>
@@ -122,9 +121,9 @@ void ImageLoader::OnBrowse()
     }
     tempFile = Utils::getTempFile(workingSuffix(chosen));
     // Read no larger than items are drawn: a file of a few hundred bytes may
-    // declare a picture of gigabytes. The canvas size follows the size the
-    // file declares, as if it had been read whole.
-    const QSize declared = QImageReader(chosen).size();
+    // declare a picture of gigabytes. A bitmap's canvas size follows the size
+    // the file declares, as if it had been read whole.
+    const QSize declared = isSvgName(chosen) ? QSize() : BaseItem::pictureSize(chosen);
     const QPixmap picture = BaseItem::boundedPicture(chosen);
     previewLabel.setPixmap(picture);
     const bool usable = isSvgName(chosen)

@@ -3,6 +3,7 @@
 #include "imageitem.h"
 #include "imagelibrarylabel.h"
 #include "imagelibrarylabelsvg.h"
+#include "svgpictures.h"
 
 #include <QDebug>
 #include <QDir>
@@ -94,7 +95,7 @@ void LibraryImageGrid::addThumbnail(const QString& file, int index)
     const int column = index % kColumns;
     if (libraryType == LIBRARY_SVG) {
         auto* label = new ImageLibraryLabelSVG();
-        label->load(file);
+        SvgPictures::load(*label->renderer(), file);
         label->setToolTip(file);
         svgLabels.append(label);
         connect(label, &ImageLibraryLabelSVG::clicked, this, &LibraryImageGrid::onImageClicked);

@@ -1,5 +1,7 @@
 #include "timelineitem.h"
 
+#include "svgpictures.h"
+
 #include <QPainter>
 
 TimelineItem::TimelineItem(QWidget* parent)
@@ -29,7 +31,7 @@ void TimelineItem::paintEvent(QPaintEvent*)
         painter.drawRect(QRect(0, 0, kFrameEnd, kFrameEnd));
     if (loadedFile != svgFile) {
         loadedFile = svgFile;
-        renderer.load(svgFile);
+        SvgPictures::load(renderer, svgFile);
         // The whole picture fits the square without being stretched out of shape.
         renderer.setAspectRatioMode(Qt::KeepAspectRatio);
     }

@@ -209,6 +209,27 @@ inline QByteArray hugeXbm()
     return "#define a_width 20000\n#define a_height 20000\nstatic char a_bits[] = {0x00};";
 }
 
+// A BMP file of 58 bytes whose header declares 20000 x 20000 pixels: Qt's
+// reader decodes it whole or not at all.
+inline QByteArray hugeBmp()
+{
+    QByteArray bmp(58, '\0');
+    const auto put = [&bmp](int at, quint32 value, int bytes) {
+        for (int k = 0; k < bytes; ++k)
+            bmp[at + k] = char((value >> (8 * k)) & 0xff);
+    };
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    put(2, 58, 4);     // file size
+    put(10, 54, 4);    // where the pixels start
+    put(14, 40, 4);    // header size
+    put(18, 20000, 4); // width
+    put(22, 20000, 4); // height
+    put(26, 1, 2);     // planes
+    put(28, 24, 2);    // bits per pixel
+    return bmp;
+}
+
 // count SVG files named prefix + number + suffix.
 inline bool writeSvgs(const QString& folder, int count, const QString& prefix = "p",
                       const QString& suffix = ".svg")

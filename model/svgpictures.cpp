@@ -1,0 +1,657 @@
+#include "svgpictures.h"
+
+#include "baseitem.h"
+
+#include <QBuffer>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QSvgRenderer>
+#include <QTemporaryFile>
+#include <QTextCodec>
+#include <QUrl>
+#include <QVector>
+#include <QXmlStreamReader>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <zlib.h>
+
+namespace {
+
+// Enough of an embedded picture's Base64 for the header of any format that
+// gives its size at the start of the file.
+constexpr int kHeadBase64 = 64 * 1024;
+// Further in, an XML declaration is the quick look's doubt.
+constexpr int kDeclarationLength = 4096;
+// SVG pictures inside SVG pictures: deeper ones, and any past the number
+// drawn for one document, are left out. Qt itself would follow a document
+// that names itself to the end of the stack.
+constexpr int kMaxNesting = 4;
+constexpr int kMaxSvgPictures = 32;
+thread_local int nesting = 0;
+thread_local int svgPicturesLeft = 0;
+
+struct Nested
+{
+    Nested()
+    {
+        if (nesting++ == 0)
+            svgPicturesLeft = kMaxSvgPictures;
+    }
+    ~Nested() { --nesting; }
+    Nested(const Nested&) = delete;
+    Nested& operator=(const Nested&) = delete;
+};
+
+QSize boundedSize(const QSize& size)
+{
+    const int side = BaseItem::kMaxPictureSide;
+    if (size.width() <= side && size.height() <= side)
+        return size;
+    return size.scaled(side, side, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+}
+
+bool isSvgFormat(const QByteArray& format)
+{
+    return format.startsWith("svg");
+}
+
+// An <image>'s picture as the renderer finds it through the element's
+// xlink:href: the Base64 after the last "base64," of an href that starts
+// with "data", or a file; nothing for an empty href or data without Base64.
+struct Picture
+{
+    enum Kind { None, Embedded, Linked };
+    Kind kind = None;
+    QByteArray base64;
+    // As the renderer opens it; a relative link of a file's document is
+    // found in the file's folder.
+    QString file;
+    bool relativeLink = false;
+};
+
+Picture linkedPicture(const QString& href, const QString& folder)
+{
+    Picture picture;
+    picture.kind = Picture::Linked;
+    picture.file = href;
+    if (!folder.isEmpty() && QUrl(href).isRelative()) {
+        picture.file = QDir(folder).absoluteFilePath(href);
+        picture.relativeLink = picture.file != href;
+    }
+    return picture;
+}
+
+// href as the XML reader gives it, trimmed as the renderer trims it.
+Picture pictureOf(const QString& href, const QString& folder)
+{
+    if (href.isEmpty())
+        return Picture();
+    if (!href.startsWith(QLatin1String("data")))
+        return linkedPicture(href, folder);
+    Picture picture;
+    const int at = href.lastIndexOf(QLatin1String("base64,"));
+    if (at >= 0) {
+        picture.kind = Picture::Embedded;
+        picture.base64 = href.midRef(at + 7).toLatin1();
+    }
+    return picture;
+}
+
+enum class Verdict { Keep, Bound, Unknown };
+
+// Keep for what the renderer may decode as it is: nothing it can read, or a
+// bitmap whose header declares a size within the bound. An SVG picture is
+// drawn as a bitmap of its own size: always made here.
+Verdict verdictOf(QImageReader& reader)
+{
+    const QByteArray format = reader.format();
+    if (format.isEmpty())
+        return Verdict::Keep;
+    if (isSvgFormat(format))
+        return Verdict::Bound;
+    const QSize size = reader.size();
+    if (!size.isValid())
+        return Verdict::Unknown;
+    return boundedSize(size) == size ? Verdict::Keep : Verdict::Bound;
+}
+
+Verdict verdictOf(QByteArray data)
+{
+    QBuffer buffer(&data);
+    QImageReader reader(&buffer);
+    return verdictOf(reader);
+}
+
+bool withinBound(const Picture& picture)
+{
+    if (picture.kind == Picture::None)
+        return true;
+    if (picture.kind == Picture::Linked) {
+        QImageReader reader(picture.file);
+        return verdictOf(reader) == Verdict::Keep;
+    }
+    // The header lies at the start: a few kilobytes decoded of megabytes.
+    Verdict verdict = verdictOf(QByteArray::fromBase64(picture.base64.left(kHeadBase64)));
+    if (verdict == Verdict::Unknown && picture.base64.size() > kHeadBase64)
+        verdict = verdictOf(QByteArray::fromBase64(picture.base64));
+    return verdict == Verdict::Keep;
+}
+
+// An SVG picture as the renderer draws it, a bitmap of its own size; here
+// of the bound at most.
+QImage svgBitmap(const QString& file)
+{
+    if (nesting >= kMaxNesting || svgPicturesLeft-- <= 0)
+        return QImage();
+    QImageReader reader(file);
+    QBuffer document;
+    SvgPictures::bound(reader, document);
+    const QSize size = reader.size();
+    if (size.isEmpty())
+        return QImage();
+    if (boundedSize(size) != size)
+        reader.setScaledSize(boundedSize(size));
+    return reader.read();
+}
+
+QImage boundedCopy(const QString& file)
+{
+    QImageReader reader(file);
+    if (isSvgFormat(reader.format()))
+        return svgBitmap(file);
+    const QSize size = reader.size();
+    if (size.isEmpty())
+        return QImage();
+    return BaseItem::readScaledPicture(file, boundedSize(size));
+}
+
+// The href of the picture's copy at the bound, embedded as PNG; empty when
+// it cannot be read so, and the picture is left out.
+QString boundedHref(const Picture& picture)
+{
+    QTemporaryFile embedded(QDir::tempPath() + "/picture-XXXXXX");
+    QString file = picture.file;
+    if (picture.kind == Picture::Embedded) {
+        const QByteArray data = QByteArray::fromBase64(picture.base64);
+        if (!embedded.open() || embedded.write(data) != data.size() || !embedded.flush()) {
+            qWarning() << "Cannot write a picture of an SVG document to" << embedded.fileName();
+            return QString("");
+        }
+        file = embedded.fileName();
+    }
+    const QImage copy = boundedCopy(file);
+    if (copy.isNull()) {
+        qWarning().noquote() << "An SVG document's picture"
+                             << (picture.kind == Picture::Embedded ? "embedded in it" : picture.file)
+                             << "cannot be read within the picture bound: left out";
+        return QString("");
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    copy.save(&buffer, "PNG");
+    return QLatin1String("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
+}
+
+// --- Reading start tags ---------------------------------------------------
+
+constexpr int kAbsent = -1;
+constexpr int kUnreadable = -2;
+
+inline int code(char c)
+{
+    return uchar(c);
+}
+
+inline int code(QChar c)
+{
+    return c.unicode();
+}
+
+inline bool isXmlSpace(int c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The next c from from on, or -1; a byte search runs at memory speed, where
+// a document of a photograph spends most of its bytes in two attributes.
+int find(const QByteArray& text, char c, int from)
+{
+    if (from >= text.size())
+        return -1;
+    const void* hit = std::memchr(text.constData() + from, c, size_t(text.size() - from));
+    return hit ? int(static_cast<const char*>(hit) - text.constData()) : -1;
+}
+
+int find(const QString& text, QChar c, int from)
+{
+    return text.indexOf(c, from);
+}
+
+struct Span
+{
+    int begin = kAbsent;
+    int end = kAbsent;
+};
+
+template<class Text>
+int nameEnd(const Text& text, int from)
+{
+    int i = from;
+    while (i < text.size() && !isXmlSpace(code(text.at(i))) && code(text.at(i)) != '/'
+           && code(text.at(i)) != '>')
+        ++i;
+    return i;
+}
+
+template<class Text>
+bool matches(const Text& text, int from, int to, const char* name)
+{
+    const int length = int(std::strlen(name));
+    if (to - from != length)
+        return false;
+    for (int k = 0; k < length; ++k) {
+        if (code(text.at(from + k)) != uchar(name[k]))
+            return false;
+    }
+    return true;
+}
+
+template<class Text>
+int skipSpace(const Text& text, int i)
+{
+    while (i < text.size() && isXmlSpace(code(text.at(i))))
+        ++i;
+    return i;
+}
+
+// In the start tag whose '<' is at tag: the span between the quotes of the
+// value of the attribute named name; kAbsent when the tag has none,
+// kUnreadable when the tag cannot be followed to its end.
+template<class Text>
+Span attributeValue(const Text& text, int tag, const char* name)
+{
+    const Span unreadable{kUnreadable, kUnreadable};
+    Span found;
+    int i = nameEnd(text, tag + 1);
+    for (;;) {
+        i = skipSpace(text, i);
+        if (i >= text.size())
+            return unreadable;
+        if (code(text.at(i)) == '>' || code(text.at(i)) == '/')
+            return found;
+        const int attribute = i;
+        while (i < text.size() && !isXmlSpace(code(text.at(i))) && code(text.at(i)) != '=')
+            ++i;
+        const int attributeEnd = i;
+        i = skipSpace(text, i);
+        if (i >= text.size() || code(text.at(i)) != '=')
+            return unreadable;
+        i = skipSpace(text, i + 1);
+        if (i >= text.size() || (code(text.at(i)) != '"' && code(text.at(i)) != '\''))
+            return unreadable;
+        const int value = i + 1;
+        i = find(text, text.at(i), value);
+        if (i < 0)
+            return unreadable;
+        if (matches(text, attribute, attributeEnd, name))
+            found = Span{value, i};
+        ++i;
+    }
+}
+
+// --- The quick look: plain UTF-8 documents --------------------------------
+
+bool isPlainUtf8(const QByteArray& document)
+{
+    // UTF-16 and UTF-32 have zero bytes among the first four, or a mark.
+    if (document.startsWith("\xfe\xff") || document.startsWith("\xff\xfe")
+        || document.left(4).contains('\0'))
+        return false;
+    // The XML reader decodes all it is given at once: it gets the
+    // declaration alone.
+    const QByteArray start = document.startsWith("\xef\xbb\xbf") ? document.mid(3, 5) : document.left(5);
+    if (start != "<?xml")
+        return true;
+    const int end = document.indexOf("?>");
+    if (end < 0 || end > kDeclarationLength)
+        return false;
+    QXmlStreamReader xml(document.left(end + 2));
+    xml.readNext();
+    const QStringRef encoding = xml.documentEncoding();
+    return !xml.hasError()
+           && (encoding.isEmpty() || encoding.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0);
+}
+
+// The index after the '>' of the markup whose '<' is at from, past quoted
+// values; -1 when the document ends first, -2 at a '[' when asked.
+int markupEnd(const QByteArray& document, int from, bool stopAtBracket)
+{
+    const char* d = document.constData();
+    for (int i = from + 1; i < document.size(); ++i) {
+        if (d[i] == '"' || d[i] == '\'') {
+            i = find(document, d[i], i + 1);
+            if (i < 0)
+                return -1;
+        } else if (d[i] == '>') {
+            return i + 1;
+        } else if (d[i] == '[' && stopAtBracket) {
+            return -2;
+        }
+    }
+    return -1;
+}
+
+// Where the last "base64," of an href starts, or -1: found from its last
+// comma back, as Base64 holds none, at memory speed.
+int lastBase64Marker(const QByteArray& href)
+{
+    const char* d = href.constData();
+    const int markerLength = 7;
+    for (int end = href.size(); end > 0;) {
+        const void* comma = memrchr(d, ',', size_t(end));
+        if (!comma)
+            return -1;
+        const int at = int(static_cast<const char*>(comma) - d) - (markerLength - 1);
+        if (at >= 0 && std::memcmp(d + at, "base64,", markerLength) == 0)
+            return at;
+        end = at + markerLength - 1;
+    }
+    return -1;
+}
+
+bool isImageTag(const QByteArray& document, int tag)
+{
+    const int end = nameEnd(document, tag + 1);
+    int local = end;
+    while (local > tag + 1 && document.at(local - 1) != ':')
+        --local;
+    return matches(document, local, end, "image");
+}
+
+enum class Look { Within, Undecided };
+
+// The picture of an <image> tag of a plain document, when its href holds
+// nothing the XML reader would read otherwise (a reference, a space of
+// more than ASCII at its ends).
+Look lookAtImage(const QByteArray& document, int tag, const QString& folder)
+{
+    const Span value = attributeValue(document, tag, "xlink:href");
+    if (value.begin == kUnreadable)
+        return Look::Undecided;
+    if (value.begin == kAbsent)
+        return Look::Within;
+    int begin = value.begin;
+    int end = value.end;
+    const char* d = document.constData();
+    while (begin < end && QChar::isSpace(uchar(d[begin])) && uchar(d[begin]) < 0x80)
+        ++begin;
+    while (end > begin && QChar::isSpace(uchar(d[end - 1])) && uchar(d[end - 1]) < 0x80)
+        --end;
+    if (begin == end)
+        return Look::Within;
+    if (uchar(d[begin]) >= 0x80 || uchar(d[end - 1]) >= 0x80
+        || std::memchr(d + begin, '&', size_t(end - begin)))
+        return Look::Undecided;
+    const QByteArray href = QByteArray::fromRawData(d + begin, end - begin);
+    Picture picture;
+    if (!href.startsWith("data")) {
+        QString name = QString::fromUtf8(href);
+        for (QChar& c : name) {
+            if (isXmlSpace(c.unicode()))
+                c = QLatin1Char(' ');
+        }
+        picture = linkedPicture(name, folder);
+    } else {
+        const int at = lastBase64Marker(href);
+        if (at >= 0) {
+            picture.kind = Picture::Embedded;
+            picture.base64 = QByteArray::fromRawData(href.constData() + at + 7, href.size() - at - 7);
+        }
+    }
+    return withinBound(picture) ? Look::Within : Look::Undecided;
+}
+
+// Within when every <image> of a plain UTF-8 document keeps its picture, read
+// without the XML reader (which takes as long as the renderer does on a
+// document of a large embedded picture); Undecided when a picture is too
+// large or the document holds what this look does not follow (another
+// encoding, a document type with declarations of its own).
+Look quickLook(const QByteArray& document, const QString& folder)
+{
+    if (!isPlainUtf8(document))
+        return Look::Undecided;
+    int at = 0;
+    while ((at = find(document, '<', at)) >= 0) {
+        // Comments, character data and instructions end at their first close.
+        const auto skipTo = [&](const char* start, const char* close) {
+            const int length = int(std::strlen(start));
+            if (document.size() - at < length
+                || std::memcmp(document.constData() + at, start, size_t(length)) != 0)
+                return false;
+            const int end = document.indexOf(close, at + length);
+            at = end < 0 ? document.size() : end + int(std::strlen(close));
+            return true;
+        };
+        if (skipTo("<!--", "-->") || skipTo("<![CDATA[", "]]>") || skipTo("<?", "?>"))
+            continue;
+        const bool declaration = document.size() > at + 1 && document.at(at + 1) == '!';
+        const int end = markupEnd(document, at, declaration);
+        if (end == -2)
+            return Look::Undecided;
+        // The reader stops at a tag the document does not close.
+        if (end < 0)
+            return Look::Within;
+        if (!declaration && document.at(at + 1) != '/' && isImageTag(document, at)
+            && lookAtImage(document, at, folder) == Look::Undecided)
+            return Look::Undecided;
+        at = end;
+    }
+    return Look::Within;
+}
+
+// --- The XML reader's judgement, and the new document ----------------------
+
+// The new href of each <image> the renderer would find, in document order;
+// null where the href stays.
+QVector<QString> judge(const QByteArray& document, const QString& folder, bool* anyBounded)
+{
+    QVector<QString> images;
+    QXmlStreamReader xml(document);
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("image"))
+            continue;
+        const Picture picture = pictureOf(
+            xml.attributes().value(QLatin1String("xlink:href")).toString().trimmed(), folder);
+        QString href;
+        if (!withinBound(picture)) {
+            href = boundedHref(picture);
+            *anyBounded = true;
+        } else if (picture.relativeLink) {
+            // The new document is handed over, not loaded from its file.
+            href = picture.file;
+        }
+        images << href;
+    }
+    return images;
+}
+
+QTextCodec* codecOf(const QByteArray& document)
+{
+    if (QTextCodec* marked = QTextCodec::codecForUtfText(document, nullptr))
+        return marked;
+    QXmlStreamReader xml(document);
+    xml.readNext();
+    QTextCodec* declared = QTextCodec::codecForName(xml.documentEncoding().toLatin1());
+    return declared ? declared : QTextCodec::codecForName("UTF-8");
+}
+
+// An attribute value in either quotes, in any encoding the document has:
+// all but plain ASCII as character references.
+QString escaped(const QString& value)
+{
+    const auto plain = [](uint c) {
+        return c >= 0x20 && c < 0x80 && c != '&' && c != '<' && c != '"' && c != '\'';
+    };
+    if (std::all_of(value.begin(), value.end(), [&](QChar c) { return plain(c.unicode()); }))
+        return value;
+    QString text;
+    for (const uint c : value.toUcs4())
+        text += plain(c) ? QString(QChar(c)) : QString("&#%1;").arg(c);
+    return text;
+}
+
+// The '<' of each <image> start tag, in document order; empty when a tag
+// the reader reports is not where the text has it.
+QVector<int> imageTags(const QString& text)
+{
+    QVector<int> tags;
+    int last = -1;
+    QXmlStreamReader xml(text);
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("image"))
+            continue;
+        const int close = text.lastIndexOf(QLatin1Char('>'), int(xml.characterOffset()) - 1);
+        const int tag = close < 0 ? -1 : text.lastIndexOf(QLatin1Char('<'), close);
+        const QStringRef name = xml.qualifiedName();
+        if (tag <= last || nameEnd(text, tag + 1) != tag + 1 + name.size()
+            || text.midRef(tag + 1, name.size()) != name)
+            return {};
+        tags << tag;
+        last = tag;
+    }
+    return tags;
+}
+
+// The document with the judged hrefs in place; empty when its tags cannot
+// be found again.
+QByteArray rewritten(const QByteArray& document, const QVector<QString>& images)
+{
+    QTextCodec* codec = codecOf(document);
+    QString text = codec->toUnicode(document);
+    const QVector<int> tags = imageTags(text);
+    if (tags.size() != images.size())
+        return QByteArray();
+    for (int i = tags.size() - 1; i >= 0; --i) {
+        if (images[i].isNull())
+            continue;
+        const QString href = escaped(images[i]);
+        const Span value = attributeValue(text, tags[i], "xlink:href");
+        if (value.begin == kUnreadable)
+            return QByteArray();
+        if (value.begin == kAbsent)
+            text.insert(nameEnd(text, tags[i] + 1), " xlink:href=\"" + href + "\"");
+        else
+            text.replace(value.begin, value.end - value.begin, href);
+    }
+    return codec->fromUnicode(text);
+}
+
+struct Inflater
+{
+    z_stream stream{};
+    bool ready = false;
+    Inflater() { ready = inflateInit2(&stream, 15 + 16) == Z_OK; }
+    ~Inflater()
+    {
+        if (ready)
+            inflateEnd(&stream);
+    }
+    Inflater(const Inflater&) = delete;
+    Inflater& operator=(const Inflater&) = delete;
+};
+
+// A gzip stream unpacked, as far as it goes: the renderer reads no less.
+QByteArray inflated(const QByteArray& packed)
+{
+    Inflater z;
+    if (!z.ready)
+        return QByteArray();
+    QByteArray out;
+    z.stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.constData()));
+    z.stream.avail_in = uInt(packed.size());
+    char chunk[65536];
+    int status = Z_OK;
+    do {
+        z.stream.next_out = reinterpret_cast<Bytef*>(chunk);
+        z.stream.avail_out = sizeof chunk;
+        status = inflate(&z.stream, Z_NO_FLUSH);
+        out.append(chunk, int(sizeof chunk - z.stream.avail_out));
+    } while (status == Z_OK);
+    return out;
+}
+
+// The file's bytes, mapped rather than read where the system allows: fresh
+// memory for a document of megabytes costs many times the look at it. Valid
+// while the file stays open.
+QByteArray fileBytes(QFile& file)
+{
+    const qint64 size = file.size();
+    if (size > 0 && size < std::numeric_limits<int>::max()) {
+        if (const uchar* mapped = file.map(0, size))
+            return QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), int(size));
+    }
+    return file.readAll();
+}
+
+} // namespace
+
+SvgPictures::Document SvgPictures::bounded(const QByteArray& document, const QString& folder)
+{
+    const Nested nested;
+    if (quickLook(document, folder) == Look::Within)
+        return {false, document};
+    bool anyBounded = false;
+    const QVector<QString> images = judge(document, folder, &anyBounded);
+    if (!anyBounded)
+        return {false, document};
+    const QByteArray bytes = rewritten(document, images);
+    if (bytes.isEmpty())
+        qWarning() << "An SVG document holds pictures too large to draw, and they cannot be "
+                      "made smaller: it is not drawn";
+    return {true, bytes};
+}
+
+bool SvgPictures::load(QSvgRenderer& renderer, const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return renderer.load(path);
+    QByteArray bytes = fileBytes(file);
+    QString folder = QFileInfo(path).absolutePath();
+    // The renderer unpacks a file by its name, then reads the document as
+    // one handed over.
+    if (path.endsWith(".svgz", Qt::CaseInsensitive) || path.endsWith(".svg.gz", Qt::CaseInsensitive)) {
+        bytes = inflated(bytes);
+        folder.clear();
+    }
+    const Document document = bounded(bytes, folder);
+    return document.changed ? renderer.load(document.bytes) : renderer.load(path);
+}
+
+void SvgPictures::bound(QImageReader& reader, QBuffer& document)
+{
+    const QString path = reader.fileName();
+    if (path.isEmpty() || !isSvgFormat(reader.format()))
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    QByteArray bytes = fileBytes(file);
+    if (bytes.startsWith("\x1f\x8b"))
+        bytes = inflated(bytes);
+    // The reader hands the renderer the document: its links are found in the
+    // current folder.
+    const Document bounded = SvgPictures::bounded(bytes, QString());
+    if (!bounded.changed)
+        return;
+    document.setData(bounded.bytes);
+    reader.setDevice(&document);
+    reader.setFormat("svg");
+}
