@@ -644,11 +644,15 @@ void SvgPictures::bound(QImageReader& reader, QBuffer& document)
     if (!file.open(QIODevice::ReadOnly))
         return;
     QByteArray bytes = fileBytes(file);
-    if (bytes.startsWith("\x1f\x8b"))
+    // The reader hands the renderer the file, whose links are found beside
+    // it; a compressed document it unpacks and hands over as bytes, whose
+    // links are found in the current folder.
+    QString folder = QFileInfo(path).absolutePath();
+    if (bytes.startsWith("\x1f\x8b")) {
         bytes = inflated(bytes);
-    // The reader hands the renderer the document: its links are found in the
-    // current folder.
-    const Document bounded = SvgPictures::bounded(bytes, QString());
+        folder.clear();
+    }
+    const Document bounded = SvgPictures::bounded(bytes, folder);
     if (!bounded.changed)
         return;
     document.setData(bounded.bytes);

@@ -356,12 +356,30 @@ private slots:
             QCOMPARE(shown.pixelColor(383, 283), QColor(Qt::darkCyan));
     }
 
-    // Qt's renderer followed the link until the stack ran out.
+    void itemOfADocumentThatLinksItself_data()
+    {
+        QTest::addColumn<bool>("relative");
+        QTest::newRow("by its full path") << false;
+        QTest::newRow("linked by an item, itself by its bare name") << true;
+    }
+
+    // Qt's renderer followed the link until the stack ran out. A document
+    // linked by another is read as a file: its bare names are found beside
+    // it, not in the current folder.
     void itemOfADocumentThatLinksItself()
     {
-        const QString file = folder + "/itself.svg";
+        QFETCH(bool, relative);
+        const QString itself = folder + "/itself.svg";
+        QString file = itself;
         QVERIFY(write("itself.svg", svg("<rect width=\"400\" height=\"200\" fill=\"#808080\"/>"
-                                        + image(file.toUtf8()))).size());
+                                        + image(relative ? "itself.svg" : itself.toUtf8())))
+                    .size());
+        if (relative) {
+            file = folder + "/linking.svg";
+            QVERIFY(write("linking.svg", svg("<rect width=\"400\" height=\"200\" fill=\"#808080\"/>"
+                                             + image(itself.toUtf8())))
+                        .size());
+        }
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("picture bound: left out"));
         BaseItem item;
         const QImage shown = itemPicture(item, file);
