@@ -2,8 +2,10 @@
 #include "fuzzsetup.h"
 #include "imageitem.h"
 #include "pathitem.h"
+#include "svgpictures.h"
 #include "utils.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 
@@ -11,9 +13,10 @@
 
 // The SVG stroke reader: each input is an item's picture file read into
 // strokes as a loading item reads it, then stroked as the canvas strokes
-// them, with the drawing hand placed at the end of each stroke. Drawing the
-// picture itself is left out: a one-pixel stand-in tells the reader that it
-// loaded.
+// them, with the drawing hand placed at the end of each stroke; and the
+// document's pictures looked at as every road that draws it looks at them,
+// those too large swapped for smaller copies. Drawing the picture itself is
+// left out: a one-pixel stand-in tells the reader that it loaded.
 
 namespace {
 
@@ -32,6 +35,23 @@ void writeSeeds(const QString& folder)
         "<polygon points=\"10,190 50,150 90,190\"/>"
         "<path d=\"M10 100 C20 80 40 80 50 100 S80 120 90 100 Q100 80 110 100 T130 100 "
         "A20 30 15 1 0 170 100 h10 v10 H100 V190 z m5 5 l10 10\"/></g></svg>\n");
+    // Pictures inside the document: embedded, linked beside it, and a link
+    // to the document itself.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImage picture(3, 2, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    picture.save(&buffer, "PNG");
+    FuzzSetup::writeSeed(
+        folder, "pictures.svg",
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+        "width=\"40\" height=\"30\"><!-- a <image> in a comment -->"
+        "<image width=\"30\" height=\"20\" xlink:href=\"data:image/png;base64,"
+            + png.toBase64()
+            + "\"/><image x=\"5\" width=\"5\" height=\"5\" xlink:href=\"input.svg\"/>"
+              "<svg:image xmlns:svg=\"http://www.w3.org/2000/svg\" xlink:href=' star.png '/>"
+              "<path d=\"M0 0 L40 30\"/></svg>\n");
 }
 
 } // namespace
@@ -53,6 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     file.write(reinterpret_cast<const char*>(data), qint64(size));
     file.close();
     item->parseSVG();
+    // The look at the document's pictures that every road drawing it takes
+    // first; its links are found beside it.
+    SvgPictures::bounded(QByteArray::fromRawData(reinterpret_cast<const char*>(data), int(size)),
+                         TEMP_WORK_PATH);
     QImage canvas(32, 32, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&canvas);
     QPointF at;
