@@ -7,6 +7,7 @@
 #include "pictures.h"
 #include "pngfiles.h"
 #include "pngrowreader.h"
+#include "processes.h"
 #include "projectsettings.h"
 #include "testfiles.h"
 #include "utils.h"
@@ -27,7 +28,6 @@
 #include <QtTest>
 
 #include <memory>
-#include <sys/resource.h>
 
 // The window as the image library shows it (after a reset), its file chooser
 // answered by the test.
@@ -69,10 +69,8 @@ int chooseAndAddInChild(const QString& picture)
     loader.findChild<QPushButton*>("browseButton")->click();
     loader.findChild<QPushButton*>("addButton")->click();
 
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
     QTextStream out(stdout);
-    out << "peak " << usage.ru_maxrss / 1024 << "\n";
+    out << TestProcesses::peakLine() << "\n";
     out << "item "
         << (item ? QString("%1x%2").arg(item->naturalWidth).arg(item->naturalHeight) : "none")
         << "\n";
@@ -212,17 +210,12 @@ private slots:
         QCOMPARE(QImageReader(path).size(), QSize(20000, 20000));
 
         // The peak is measured in a process of its own, which does nothing else.
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(kChildPicture, path);
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), QStringList());
-        QVERIFY(child.waitForFinished(120000));
-        QCOMPARE(child.exitCode(), 0);
-        const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split('\n');
-        const int peakMb = lines.value(0).section(' ', 1).toInt();
-        QVERIFY2(lines.value(0).startsWith("peak ") && peakMb > 0, qPrintable(lines.join('|')));
+        const TestProcesses::MeasuredRun run = TestProcesses::measureInChild({{kChildPicture, path}});
+        QVERIFY(run.ended);
+        QCOMPARE(run.exitCode, 0);
+        const QStringList& lines = run.lines;
+        const int peakMb = run.peakMb();
+        QVERIFY2(peakMb > 0, qPrintable(lines.join('|')));
         QVERIFY2(peakMb < 300, qPrintable(QString("peak %1 MB").arg(peakMb)));
         qInfo("%s: peak %d MB", qPrintable(name), peakMb);
         QCOMPARE(lines.value(1), "item " + item);

@@ -5,19 +5,17 @@
 #include "imageloader.h"
 #include "libraryimagegrid.h"
 #include "pictures.h"
+#include "processes.h"
 #include "projectfixture.h"
 #include "testfiles.h"
 #include "ziptools.h"
 
 #include <QApplication>
 #include <QImageReader>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QtTest>
-
-#include <sys/resource.h>
 
 // Every road that reads a picture file into pixels reads it no larger than
 // items are held at: a file of a few hundred kilobytes, or of a few bytes,
@@ -35,13 +33,6 @@ const char* const kSettings =
     "<root><canvassettings><canvaswidth>1280</canvaswidth><canvasheight>720</canvasheight>"
     "</canvassettings><slide><items><item type=\"1\"><svgpath>big.png</svgpath><x>100</x>"
     "<y>100</y><width>400</width><height>400</height></item></items></slide></root>";
-
-long peakMb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;
-}
 
 // The grey at the centre of a picture, "clear" where nothing was drawn.
 QString centre(const QImage& picture)
@@ -110,7 +101,7 @@ int runRoad(const QString& road, const QString& file)
         made = addInChild(file);
     else
         made = thumbnailsInChild(file, road == "images" ? LIBRARY_SVG : LIBRARY_BACKGROUND);
-    QTextStream(stdout) << "peak " << peakMb() << "\n" << made << "\n";
+    QTextStream(stdout) << TestProcesses::peakLine() << "\n" << made << "\n";
     return 0;
 }
 
@@ -200,18 +191,13 @@ private slots:
             ZipTools::write(file, entries);
         }
 
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(kChildRoad, road);
-        env.insert(kChildFile, file);
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), QStringList());
-        QVERIFY(child.waitForFinished(120000));
-        QCOMPARE(child.exitCode(), 0);
-        const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split('\n');
-        const int peak = lines.value(0).section(' ', 1).toInt();
-        QVERIFY2(lines.value(0).startsWith("peak ") && peak > 0, qPrintable(lines.join('|')));
+        const TestProcesses::MeasuredRun run =
+            TestProcesses::measureInChild({{kChildRoad, road}, {kChildFile, file}});
+        QVERIFY(run.ended);
+        QCOMPARE(run.exitCode, 0);
+        const QStringList& lines = run.lines;
+        const int peak = run.peakMb();
+        QVERIFY2(peak > 0, qPrintable(lines.join('|')));
         qInfo("%s: peak %d MB", QTest::currentDataTag(), peak);
         // Pictures at the bound come to some 300 MB; read whole, these
         // files took 1.9 to 2.2 GB.

@@ -5,9 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <QList>
+#include <QProcess>
 #include <QString>
+#include <QStringList>
 
 #include <csignal>
+#include <sys/resource.h>
 #include <sys/types.h>
 
 // The running processes of this machine, as /proc lists them.
@@ -66,6 +69,47 @@ inline bool pending(qint64 id, int signal)
             return true;
     }
     return false;
+}
+
+// A road measured in a run of this test program that does nothing else: the
+// run prints its peak memory first ("peak <MB>"), then what it made.
+struct MeasuredRun
+{
+    bool ended = false;
+    int exitCode = -1;
+    QStringList lines;
+    // 0 when the run printed no peak.
+    int peakMb() const
+    {
+        const QString first = lines.value(0);
+        return first.startsWith("peak ") ? first.section(' ', 1).toInt() : 0;
+    }
+};
+
+// The child's first line.
+inline QString peakLine()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return QString("peak %1").arg(usage.ru_maxrss / 1024);
+}
+
+// Runs this test program again with the variables set, which tell it to
+// measure one road.
+inline MeasuredRun measureInChild(const QList<QPair<QString, QString>>& variables)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const auto& variable : variables)
+        env.insert(variable.first, variable.second);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), QStringList());
+    MeasuredRun run;
+    run.ended = child.waitForFinished(120000) && child.exitStatus() == QProcess::NormalExit;
+    run.exitCode = child.exitCode();
+    run.lines = QString::fromUtf8(child.readAllStandardOutput()).split('\n');
+    return run;
 }
 
 } // namespace TestProcesses
