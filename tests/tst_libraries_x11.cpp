@@ -123,11 +123,7 @@ class TestLibrariesX11 : public QObject
 private slots:
     void initTestCase()
     {
-        if (!displayStarted) {
-            if (qEnvironmentVariableIsSet("SCB_REQUIRE_DISPLAY"))
-                QFAIL("Xvfb and matchbox-window-manager are needed and did not start");
-            QSKIP("needs Xvfb and matchbox-window-manager");
-        }
+        SCB_NEED_OWN_DISPLAY(displayStarted);
         QDir::setCurrent(SCB_APP_DIR);
         initHandsCoordMap();
         window = new Scribeo();

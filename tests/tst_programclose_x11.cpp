@@ -93,11 +93,7 @@ class TestProgramCloseX11 : public QObject
 private slots:
     void initTestCase()
     {
-        if (!displayStarted) {
-            if (qEnvironmentVariableIsSet("SCB_REQUIRE_DISPLAY"))
-                QFAIL("Xvfb and matchbox-window-manager are needed and did not start");
-            QSKIP("needs Xvfb and matchbox-window-manager");
-        }
+        SCB_NEED_OWN_DISPLAY(displayStarted);
         QVERIFY(dir.isValid());
     }
 

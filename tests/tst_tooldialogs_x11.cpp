@@ -357,11 +357,7 @@ class TestToolDialogsX11 : public QObject
 private slots:
     void initTestCase()
     {
-        if (!display) {
-            if (qEnvironmentVariableIsSet("SCB_REQUIRE_DISPLAY"))
-                QFAIL("Xvfb and matchbox-window-manager are needed and did not start");
-            QSKIP("needs Xvfb and matchbox-window-manager");
-        }
+        SCB_NEED_OWN_DISPLAY(display);
         QVERIFY(media.isValid());
         QVERIFY(TestMedia::makeTone(media.filePath("tone.mp3"), 0.5));
         QVERIFY(TestMedia::makeClip(media.filePath("clip.mp4"), 0.4, false));

@@ -31,6 +31,17 @@ extern char** environ;
         }                                                                                    \
     } while (false)
 
+// The same for a test that starts its own Xvfb and matchbox: skips where they
+// could not start, fails where the test command should have had them.
+#define SCB_NEED_OWN_DISPLAY(started)                                                         \
+    do {                                                                                     \
+        if (!(started)) {                                                                    \
+            if (qEnvironmentVariableIsSet("SCB_REQUIRE_DISPLAY"))                            \
+                QFAIL("Xvfb and matchbox-window-manager are needed and did not start");      \
+            QSKIP("needs Xvfb and matchbox-window-manager");                                \
+        }                                                                                    \
+    } while (false)
+
 // For real-window checks on the X display that the test command starts.
 namespace X11 {
 
