@@ -277,31 +277,17 @@ private slots:
             QCOMPARE(contents(TEMP_WORK_PATH + "star.svg"), picture());
     }
 
-    void namelessEntryIsPassedOver()
-    {
-        // An archive of one entry whose name is empty, made by another zip tool.
-        const QByteArray nameless = QByteArray::fromBase64(
-            "UEsDBBQAAAAAAAAAIQAAAAAAAAAAAAAAAAAAAAAAUEsBAhQDFAAAAAAAAAAhAAAAAAAAAAAAAAAAAAAAAAAA"
-            "AAAAAAAAAIABAAAAAFBLBQYAAAAAAQABAC4AAAAeAAAAAAA=");
-        QCOMPARE(nameless.size(), 98);
-        QTemporaryDir archiveDir;
-        const QString archive = archiveDir.filePath("nameless.scb3");
-        QFile file(archive);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(nameless);
-        file.close();
-        FdCapture err;
-        QCOMPARE(Utils::UnarchiveZipios(archive), 0);
-        QVERIFY(err.text().contains("error: found an entry but could not read it with getInputStream()"));
-        QCOMPARE(workingFiles(), QStringList());
-    }
-
     void entriesMadeByHand_data()
     {
         QTest::addColumn<QByteArray>("base64");
         QTest::addColumn<int>("size");
         QTest::addColumn<int>("result");
         QTest::addColumn<QString>("message");
+        // One entry whose name is empty, made by another zip tool.
+        QTest::newRow("a nameless entry: passed over")
+            << QByteArray("UEsDBBQAAAAAAAAAIQAAAAAAAAAAAAAAAAAAAAAAUEsBAhQDFAAAAAAAAAAhAAAAAAAA"
+                          "AAAAAAAAAAAAAAAAAAAAAAAAAIABAAAAAFBLBQYAAAAAAQABAC4AAAAeAAAAAAA=")
+            << 98 << 0 << "error: found an entry but could not read it with getInputStream()";
         // "a.txt", stored bytes declared as bzip2 with the CRC deadbeef.
         QTest::newRow("an entry of another method: a damaged archive")
             << QByteArray("UEsDBBQAAAAMAIYDj13vvq3eLAAAACwAAAAFAAAAYS50eHRUSElTIENPTlRFTlQgRE9F"
@@ -316,7 +302,7 @@ private slots:
             << 139 << 0 << "error: found an entry but could not read it with getInputStream()";
     }
 
-    // Archives of one entry each, made byte by byte: nothing of either
+    // Archives of one entry each, made byte by byte: nothing of any of them
     // reaches the working folder.
     void entriesMadeByHand()
     {
