@@ -576,9 +576,9 @@ QImage CanvasRenderer::readBackground(const QString& path, QSize canvas)
     // picture first: it is read at the size item pictures are held at, and
     // the part on the canvas is drawn at its full size, as item pictures are.
     const int side = BaseItem::kMaxPictureSide;
-    const QSize bounded = size.width() <= side && size.height() <= side
-                              ? size
-                              : size.scaled(side, side, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    QSize bounded = size;
+    if (qMax(size.width(), size.height()) > side)
+        bounded = size.scaled(side, side, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
     const double fx = double(bounded.width()) / size.width();
     const double fy = double(bounded.height()) / size.height();
     const QRect part = QRect(QPoint(0, 0), bounded)

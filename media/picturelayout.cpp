@@ -299,7 +299,9 @@ PictureLayout PictureLayout::ofIcon(QIODevice& device)
     if (device.seek(offset) && device.peek(8) == QByteArray(kPngSignature, 8))
         return ofPng(device);
     PictureLayout layout;
-    layout.size = QSize(uchar(entry[0]) ? uchar(entry[0]) : 256, uchar(entry[1]) ? uchar(entry[1]) : 256);
+    // A side of 0 in the directory stands for 256.
+    const auto side = [](char c) { return uchar(c) ? int(uchar(c)) : 256; };
+    layout.size = QSize(side(entry[0]), side(entry[1]));
     return layout;
 }
 
@@ -321,7 +323,8 @@ PictureLayout PictureLayout::ofBmp(QIODevice& device)
     const auto signedValue = [](qint64 v) { return v >= 0x80000000LL ? v - 0x100000000LL : v; };
     const qint64 w = signedValue(width);
     const qint64 h = std::abs(signedValue(height));
-    if (w <= 0 || h <= 0 || w > std::numeric_limits<int>::max() || h > std::numeric_limits<int>::max())
+    const qint64 most = std::numeric_limits<int>::max();
+    if (w <= 0 || h <= 0 || w > most || h > most)
         return PictureLayout();
     layout.size = QSize(int(w), int(h));
     return layout;

@@ -243,7 +243,7 @@ QImage BaseItem::readScaled(QImageReader& reader, const PictureLayout& layout, c
     // Qt's reader scales a PNG of grey or palette pixels only after reading
     // it whole: past the bound, libpng reads it a row at a time.
     const QSize own = layout.size;
-    if (reader.format() == "png" && (own.width() > kMaxPictureSide || own.height() > kMaxPictureSide))
+    if (reader.format() == "png" && qMax(own.width(), own.height()) > kMaxPictureSide)
         return PngRowReader::readScaled(path, size);
     if (!withinReadBound(layout, size)) {
         qWarning() << "Picture too large to read:" << path << own;

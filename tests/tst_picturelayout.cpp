@@ -228,9 +228,9 @@ private slots:
         QFETCH(QByteArray, file);
         QBuffer buffer(&file);
         buffer.open(QIODevice::ReadOnly);
-        const QByteArray format = QTest::currentDataTag();
-        QVERIFY(!PictureLayout::of(buffer, format.left(format.indexOf(' ')).toLower(), QSize(64, 48))
-                     .isValid());
+        const QByteArray tag = QTest::currentDataTag();
+        const QByteArray format = tag.left(tag.indexOf(' ')).toLower();
+        QVERIFY(!PictureLayout::of(buffer, format, QSize(64, 48)).isValid());
     }
 
     // Pictures embedded in documents are looked at in memory. Qt's reader
