@@ -435,8 +435,8 @@ private slots:
         QTest::newRow("icon holding a PNG of 8000 x 8000, as a thumbnail")
             << DecoderPictures::iconOfPngs({TestPictures::pngBytes(Qt::red, QSize(8000, 8000))})
             << thumbnail << refused;
-        QTest::newRow("BMP of 8000 x 8000 stored top down, as a thumbnail")
-            << DecoderPictures::bmp(8000, -8000) << thumbnail << refused;
+        QTest::newRow("BMP of 4000 x 16000 stored top down, as a thumbnail")
+            << DecoderPictures::bmp(4000, -16000) << thumbnail << refused;
     }
 
     void readingWithinTheBound()
