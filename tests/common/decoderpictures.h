@@ -2,6 +2,7 @@
 #define TEST_DECODERPICTURES_H
 
 #include <QByteArray>
+#include <QDataStream>
 #include <QRect>
 #include <QSize>
 #include <QVector>
@@ -203,29 +204,19 @@ inline QByteArray gif(const QSize& screen, const QRect& frame, bool restore = fa
 // file; its directory says 16 x 16 for each.
 inline QByteArray iconOfPngs(const QVector<QByteArray>& pngs, bool cursor = false)
 {
-    const auto put16 = [](QByteArray& to, int value) {
-        to += char(value & 0xff);
-        to += char(value >> 8 & 0xff);
-    };
-    const auto put32 = [&](QByteArray& to, qint64 value) {
-        put16(to, int(value & 0xffff));
-        put16(to, int(value >> 16 & 0xffff));
-    };
     QByteArray file;
-    put16(file, 0);
-    put16(file, cursor ? 2 : 1);
-    put16(file, pngs.size());
-    qint64 offset = 6 + 16 * pngs.size();
+    QDataStream out(&file, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out << quint16(0) << quint16(cursor ? 2 : 1) << quint16(pngs.size());
+    quint32 offset = quint32(6 + 16 * pngs.size());
     for (const QByteArray& png : pngs) {
-        file += QByteArray("\x10\x10\0\0", 4);
-        put16(file, 1);
-        put16(file, 32);
-        put32(file, png.size());
-        put32(file, offset);
-        offset += png.size();
+        // Width, height, colours, reserved, planes, bits a pixel.
+        out << quint8(16) << quint8(16) << quint8(0) << quint8(0) << quint16(1) << quint16(32)
+            << quint32(png.size()) << offset;
+        offset += quint32(png.size());
     }
     for (const QByteArray& png : pngs)
-        file += png;
+        out.writeRawData(png.constData(), png.size());
     return file;
 }
 
@@ -233,21 +224,18 @@ inline QByteArray iconOfPngs(const QVector<QByteArray>& pngs, bool cursor = fals
 // down when height is negative, holding the pixels of its first row only.
 inline QByteArray bmp(int width, int height)
 {
-    QByteArray file(54, '\0');
-    const auto put = [&file](int at, qint64 value, int bytes) {
-        for (int k = 0; k < bytes; ++k)
-            file[at + k] = char((value >> (8 * k)) & 0xff);
-    };
-    file[0] = 'B';
-    file[1] = 'M';
     const int row = (width * 3 + 3) / 4 * 4;
-    put(2, 54 + row, 4);
-    put(10, 54, 4);
-    put(14, 40, 4);
-    put(18, width, 4);
-    put(22, quint32(height), 4);
-    put(26, 1, 2);
-    put(28, 24, 2);
+    QByteArray file;
+    QDataStream out(&file, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.writeRawData("BM", 2);
+    // File size, reserved, where the pixels start; then the info header:
+    // its size, the width, the height, planes, bits a pixel, and six
+    // fields of zero (no compression, sizes and colours left to the reader).
+    out << quint32(54 + row) << quint32(0) << quint32(54) << quint32(40) << qint32(width)
+        << qint32(height) << quint16(1) << quint16(24);
+    for (int i = 0; i < 6; ++i)
+        out << quint32(0);
     return file + QByteArray(row, char(0x80));
 }
 
