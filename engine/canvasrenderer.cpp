@@ -3,6 +3,7 @@
 #include "baseitem.h"
 #include "handscoordmap.h"
 #include "pathitem.h"
+#include "picturelayout.h"
 #include "projectpane.h"
 #include "projectsettings.h"
 #include "slide.h"
@@ -560,21 +561,24 @@ QImage CanvasRenderer::readBackground(const QString& path, QSize canvas)
     QImageReader reader(path);
     QBuffer document;
     SvgPictures::bound(reader, document);
-    const QSize size = reader.size();
-    if (!size.isValid() || !canvas.isValid()
-        || (size.width() <= canvas.width() && size.height() <= canvas.height()))
-        return reader.read();
+    const PictureLayout layout = PictureLayout::of(reader);
+    const QSize size = layout.size;
+    if (!layout.isValid())
+        return QImage();
     const QRect shown = QRect(QPoint(0, 0), size) & QRect(QPoint(0, 0), canvas);
-    const int side = BaseItem::kMaxPictureSide;
-    if (reader.supportsOption(QImageIOHandler::ClipRect)
-        || (size.width() <= side && size.height() <= side)) {
-        reader.setClipRect(shown);
+    const bool whole = !canvas.isValid() || shown.size() == size;
+    if (BaseItem::withinReadBound(layout, QSize(), whole ? QRect() : shown)) {
+        if (!whole)
+            reader.setClipRect(shown);
         return reader.read();
     }
-    // A decoder that cannot cut would decode the whole picture first: it is
-    // read at the size item pictures are held at, and the part on the canvas
-    // is drawn at its full size, as item pictures are.
-    const QSize bounded = size.scaled(side, side, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    // A decoder that cannot cut within the bound would decode the whole
+    // picture first: it is read at the size item pictures are held at, and
+    // the part on the canvas is drawn at its full size, as item pictures are.
+    const int side = BaseItem::kMaxPictureSide;
+    QSize bounded = size;
+    if (qMax(size.width(), size.height()) > side)
+        bounded = size.scaled(side, side, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
     const double fx = double(bounded.width()) / size.width();
     const double fy = double(bounded.height()) / size.height();
     const QRect part = QRect(QPoint(0, 0), bounded)

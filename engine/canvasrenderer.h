@@ -122,7 +122,9 @@ private:
     FrameKey frameKey();
     const QImage& handPicture(const QString& path);
     // A background file's picture: as it is when it fits the canvas, else
-    // its part on the canvas, decoded alone.
+    // its part on the canvas, decoded alone where its decoder can cut it
+    // within the bound's memory, else read at the bound and scaled up; null
+    // when it cannot be read within the bound.
     static QImage readBackground(const QString& path, QSize canvas);
 
     const ProjectPane& pane;

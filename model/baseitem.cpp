@@ -1,6 +1,7 @@
 #include "baseitem.h"
 
 #include "pathitem.h"
+#include "picturelayout.h"
 #include "pngrowreader.h"
 #include "svgpictures.h"
 #include "utils.h"
@@ -203,13 +204,14 @@ QPixmap BaseItem::boundedPicture(const QString& path)
     QImageReader reader(path);
     QBuffer document;
     SvgPictures::bound(reader, document);
-    QSize size = reader.size();
+    const PictureLayout layout = PictureLayout::of(reader);
+    QSize size = layout.size;
     const int longer = qMax(size.width(), size.height());
     if (longer > kMaxPictureSide) {
         const double k = double(kMaxPictureSide) / longer;
         size = QSize(qMax(1, int(size.width() * k)), qMax(1, int(size.height() * k)));
     }
-    return QPixmap::fromImage(readScaled(reader, path, size));
+    return QPixmap::fromImage(readScaled(reader, layout, path, size));
 }
 
 QImage BaseItem::readScaledPicture(const QString& path, const QSize& size)
@@ -217,7 +219,7 @@ QImage BaseItem::readScaledPicture(const QString& path, const QSize& size)
     QImageReader reader(path);
     QBuffer document;
     SvgPictures::bound(reader, document);
-    return readScaled(reader, path, size);
+    return readScaled(reader, PictureLayout::of(reader), path, size);
 }
 
 QSize BaseItem::pictureSize(const QString& path)
@@ -225,24 +227,29 @@ QSize BaseItem::pictureSize(const QString& path)
     QImageReader reader(path);
     QBuffer document;
     SvgPictures::bound(reader, document);
-    return reader.size();
+    return PictureLayout::of(reader).size;
 }
 
-QImage BaseItem::readScaled(QImageReader& reader, const QString& path, const QSize& size)
+bool BaseItem::withinReadBound(const PictureLayout& layout, const QSize& scaled, const QRect& part)
 {
-    const QSize declared = reader.size();
-    if (declared.width() > kMaxPictureSide || declared.height() > kMaxPictureSide) {
-        // Qt's reader scales a PNG of grey or palette pixels only after
-        // reading it whole, and a picture of a kind it cannot scale while
-        // decoding (not a JPEG or an SVG) always.
-        if (reader.format() == "png")
-            return PngRowReader::readScaled(path, size);
-        if (!reader.supportsOption(QImageIOHandler::ScaledSize)) {
-            qWarning() << "Picture too large to read:" << path << declared;
-            return QImage();
-        }
+    return layout.isValid() && layout.bytesToRead(scaled, part) <= kMaxDecodeBytes;
+}
+
+QImage BaseItem::readScaled(QImageReader& reader, const PictureLayout& layout, const QString& path,
+                            const QSize& size)
+{
+    if (!layout.isValid())
+        return QImage();
+    // Qt's reader scales a PNG of grey or palette pixels only after reading
+    // it whole: past the bound, libpng reads it a row at a time.
+    const QSize own = layout.size;
+    if (reader.format() == "png" && qMax(own.width(), own.height()) > kMaxPictureSide)
+        return PngRowReader::readScaled(path, size);
+    if (!withinReadBound(layout, size)) {
+        qWarning() << "Picture too large to read:" << path << own;
+        return QImage();
     }
-    if (size != declared)
+    if (size != own)
         reader.setScaledSize(size);
     return reader.read();
 }

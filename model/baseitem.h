@@ -11,11 +11,13 @@
 #include <QPixmap>
 #include <QPoint>
 #include <QPointF>
+#include <QRect>
 #include <QString>
 #include <QVector>
 #include <QXmlStreamWriter>
 
 class PathItem;
+class PictureLayout;
 class QImageReader;
 class QPainter;
 class QSvgRenderer;
@@ -86,17 +88,28 @@ public:
     // The longest side of a rendered picture; a larger item is rendered at
     // this size and drawn scaled to its full size.
     static constexpr int kMaxPictureSide = 4096;
+    // The most memory one reading of a picture file may take: what a
+    // picture at the bound takes in the costliest layout a decoder here
+    // reads, a JPEG of four channels in several scans, held as two bytes of
+    // coefficients a channel besides the four-byte pixels it makes.
+    static constexpr qint64 kMaxDecodeBytes = qint64(kMaxPictureSide) * kMaxPictureSide * 12;
     // The file's picture at its own size, or scaled down to the bound.
     static QPixmap boundedPicture(const QString& path);
     // The file's picture at the given size, never decoded larger than the
     // bound: a file of a few hundred bytes may declare a picture of
-    // gigabytes. Null when it cannot be read so.
+    // gigabytes. Null, with a warning, when its decoder would take more
+    // than kMaxDecodeBytes to read it so.
     static QImage readScaledPicture(const QString& path, const QSize& size);
+    // Does the decoder read the picture at that size (invalid: its own), or
+    // that part of it, within kMaxDecodeBytes?
+    static bool withinReadBound(const PictureLayout& layout, const QSize& scaled = QSize(),
+                                const QRect& part = QRect());
     // A loaded picture's size as the item takes it: no side longer than
     // kMaxCoordinate, the shape kept; none below 0.
     static QSize heldNaturalSize(QSize size);
-    // The size the file declares, as Qt's reader gives it, read without
-    // decoding it; for an SVG, with its pictures bounded.
+    // The size of the picture Qt's reader makes of the file, read from its
+    // headers without decoding it (not always the size the reader reports);
+    // for an SVG, with its pictures bounded.
     static QSize pictureSize(const QString& path);
 
     float scale = 1.0f;
@@ -169,7 +182,8 @@ private:
     QString mediaPath() const;
     static CheckedSvg readCheckedSvg(const QString& path);
     // The reading of readScaledPicture, by a reader of that file.
-    static QImage readScaled(QImageReader& reader, const QString& path, const QSize& size);
+    static QImage readScaled(QImageReader& reader, const PictureLayout& layout,
+                             const QString& path, const QSize& size);
     // The strokes of a checked file, or the error line for one that failed.
     void parseCheckedSvg(CheckedSvg checked);
     // The picture, and the strokes when it loaded; the file is checked on

@@ -1,6 +1,7 @@
 #include "svgpictures.h"
 
 #include "baseitem.h"
+#include "picturelayout.h"
 
 #include <QBuffer>
 #include <QDebug>
@@ -115,10 +116,14 @@ Verdict verdictOf(QImageReader& reader)
         return Verdict::Keep;
     if (isSvgFormat(format))
         return Verdict::Bound;
-    const QSize size = reader.size();
-    if (!size.isValid())
+    // Judged by what the decoder makes of the picture, not by the size it
+    // reports: the renderer reads it whole.
+    const PictureLayout layout = PictureLayout::of(reader);
+    if (!layout.isValid())
         return Verdict::Unknown;
-    return boundedSize(size) == size ? Verdict::Keep : Verdict::Bound;
+    const QSize size = layout.size;
+    return boundedSize(size) == size && BaseItem::withinReadBound(layout) ? Verdict::Keep
+                                                                          : Verdict::Bound;
 }
 
 Verdict verdictOf(QByteArray data)
@@ -165,7 +170,7 @@ QImage boundedCopy(const QString& file)
     QImageReader reader(file);
     if (isSvgFormat(reader.format()))
         return svgBitmap(file);
-    const QSize size = reader.size();
+    const QSize size = BaseItem::pictureSize(file);
     if (size.isEmpty())
         return QImage();
     return BaseItem::readScaledPicture(file, boundedSize(size));

@@ -1,9 +1,15 @@
 #include "baseitem.h"
+#include "decoderpictures.h"
 #include "pathitem.h"
+#include "pictures.h"
+#include "testfiles.h"
 #include "utils.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -364,6 +370,118 @@ private slots:
         const QPoint centre(side / 2, side / 2);
         QVERIFY(near(image.pixelColor(centre - QPoint(20, 0)), Qt::red));
         QVERIFY(near(image.pixelColor(centre + QPoint(20, 0)), Qt::blue));
+    }
+
+    // The size an item takes from its media is the picture Qt's reader
+    // makes of the file, not the size it reports.
+    void pictureSizeIsThePictureRead_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("GIF: a screen that Qt reports as its frame's 1 x 1")
+            << DecoderPictures::gif(QSize(3000, 3000), QRect(0, 0, 1, 1)) << QSize(3000, 3000);
+        QTest::newRow("icon: a PNG its directory says is 16 x 16")
+            << DecoderPictures::iconOfPngs({TestPictures::pngBytes(Qt::red, QSize(600, 500))})
+            << QSize(600, 500);
+        QTest::newRow("BMP: stored top down, reported of a negative height")
+            << DecoderPictures::bmp(64, -48) << QSize(64, 48);
+        QTest::newRow("progressive JPEG")
+            << DecoderPictures::greyJpeg(QSize(20000, 10000), DecoderPictures::JpegScans::Progressive)
+            << QSize(20000, 10000);
+    }
+
+    void pictureSizeIsThePictureRead()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QSize, size);
+        const QString path = TestFiles::writeBytes(scratch.filePath("sized"), file);
+        QCOMPARE(BaseItem::pictureSize(path), size);
+    }
+
+    // One reading never takes more than a picture at the bound takes in the
+    // costliest layout read here; a picture that cannot be read so is not
+    // read at all, with a warning.
+    void readingWithinTheBound_data()
+    {
+        using DecoderPictures::JpegScans;
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QSize>("asked");
+        QTest::addColumn<QSize>("read");
+        const QSize atBound(4096, 4096);
+        const QSize thumbnail(120, 120);
+        const QSize refused(0, 0);
+        const QVector<DecoderPictures::JpegChannel> cmyk(4);
+        // 800 MB of coefficients, whatever size it is asked at.
+        QTest::newRow("progressive grey JPEG of 20000 x 20000, as a thumbnail")
+            << DecoderPictures::greyJpeg(QSize(20000, 20000), JpegScans::Progressive) << thumbnail
+            << refused;
+        QTest::newRow("progressive grey JPEG of 6000 x 6000, at the bound")
+            << DecoderPictures::greyJpeg(QSize(6000, 6000), JpegScans::Progressive) << atBound
+            << atBound;
+        QTest::newRow("progressive JPEG of four channels at the bound")
+            << DecoderPictures::greyJpeg(atBound, JpegScans::Progressive, cmyk) << atBound << atBound;
+        QTest::newRow("progressive JPEG of four channels, a block wider than the bound")
+            << DecoderPictures::greyJpeg(QSize(4104, 4096), JpegScans::Progressive, cmyk)
+            << QSize(4096, 4088) << refused;
+        QTest::newRow("baseline JPEG of 20000 x 20000, at the bound: decoded at a quarter")
+            << DecoderPictures::greyJpeg(QSize(20000, 20000), JpegScans::Interleaved, cmyk.mid(1))
+            << atBound << atBound;
+        // An eighth is 8188 x 8188 pixels, 256 MiB.
+        QTest::newRow("baseline JPEG of 65500 x 65500, as a thumbnail")
+            << DecoderPictures::greyJpeg(QSize(65500, 65500), JpegScans::Interleaved, cmyk.mid(1))
+            << thumbnail << refused;
+        QTest::newRow("GIF whose screen is 16000 x 16000, at the bound")
+            << DecoderPictures::gif(QSize(16000, 16000), QRect(0, 0, 1, 1)) << atBound << refused;
+        QTest::newRow("icon holding a PNG of 8000 x 8000, as a thumbnail")
+            << DecoderPictures::iconOfPngs({TestPictures::pngBytes(Qt::red, QSize(8000, 8000))})
+            << thumbnail << refused;
+        QTest::newRow("BMP of 4000 x 16000 stored top down, as a thumbnail")
+            << DecoderPictures::bmp(4000, -16000) << thumbnail << refused;
+    }
+
+    void readingWithinTheBound()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QSize, asked);
+        QFETCH(QSize, read);
+        const QString path = TestFiles::writeBytes(scratch.filePath("bounded"), file);
+        if (read.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Picture too large to read"));
+        QCOMPARE(BaseItem::readScaledPicture(path, asked).size(), read);
+    }
+
+    // A progressive photograph of an ordinary size reads as Qt reads it,
+    // and an item draws it as it draws the same pixels from a PNG.
+    void ordinaryProgressivePhotographReadsAsBefore()
+    {
+        QImage photo(1920, 1080, QImage::Format_RGB32);
+        for (int y = 0; y < photo.height(); ++y)
+            for (int x = 0; x < photo.width(); ++x)
+                photo.setPixel(x, y, qRgb(x * 255 / 1919, y * 255 / 1079, (x ^ y) & 0xff));
+        const QString jpeg = scratch.filePath("photo.jpg");
+        QImageWriter writer(jpeg, "jpeg");
+        writer.setProgressiveScanWrite(true);
+        writer.setQuality(90);
+        QVERIFY(writer.write(photo));
+        // A progressive frame header.
+        QVERIFY(TestFiles::readAll(jpeg).contains(QByteArray("\xff\xc2", 2)));
+
+        const QImage decoded = QImageReader(jpeg).read();
+        QCOMPARE(decoded.size(), QSize(1920, 1080));
+        QCOMPARE(BaseItem::boundedPicture(jpeg).toImage().convertToFormat(decoded.format()), decoded);
+        QImageReader scaled(jpeg);
+        scaled.setScaledSize(QSize(192, 108));
+        QCOMPARE(BaseItem::readScaledPicture(jpeg, QSize(192, 108)), scaled.read());
+
+        const QString png = scratch.filePath("photo.png");
+        QVERIFY(decoded.save(png));
+        BaseItem fromJpeg;
+        fromJpeg.loadVideoFrame(jpeg, ".png");
+        BaseItem fromPng;
+        fromPng.loadVideoFrame(png, ".png");
+        QCOMPARE(fromJpeg.naturalWidth, 1920.0);
+        QVERIFY(!fromJpeg.picture.isNull());
+        QCOMPARE(fromJpeg.picture.toImage(), fromPng.picture.toImage());
     }
 
     void commonXmlElements()

@@ -1,3 +1,4 @@
+#include "decoderpictures.h"
 #include "fakeprompts.h"
 #include "imageitem.h"
 #include "imagelibrarylabel.h"
@@ -7,6 +8,7 @@
 #include "pictures.h"
 #include "processes.h"
 #include "projectfixture.h"
+#include "slide.h"
 #include "testfiles.h"
 #include "ziptools.h"
 
@@ -92,6 +94,26 @@ QString addInChild(const QString& file)
     return QString("item %1 %2").arg(item->picture.width()).arg(centre(item->picture.toImage()));
 }
 
+// Shows the file as the background of a 1280 x 720 canvas; "background
+// <w>x<h> <centre>" of the part held.
+QString backgroundInChild(const QString& file)
+{
+    ProjectSettings::nCanvasWidth = 1280;
+    ProjectSettings::nCanvasHeight = 720;
+    const QString name = "bg-" + QFileInfo(file).fileName();
+    QFile::remove(TEMP_WORK_PATH + name);
+    if (!QFile::copy(file, TEMP_WORK_PATH + name))
+        return "not copied";
+    Slide slide;
+    ProjectPane pane;
+    pane.resize(1400, 900);
+    pane.currentSlide = &slide;
+    pane.backgroundFile = name;
+    pane.grab();
+    const QImage& shown = pane.backgroundPicture();
+    return QString("background %1x%2 %3").arg(shown.width()).arg(shown.height()).arg(centre(shown));
+}
+
 int runRoad(const QString& road, const QString& file)
 {
     QString made;
@@ -99,6 +121,8 @@ int runRoad(const QString& road, const QString& file)
         made = openInChild(file);
     else if (road == "window")
         made = addInChild(file);
+    else if (road == "background")
+        made = backgroundInChild(file);
     else
         made = thumbnailsInChild(file, road == "images" ? LIBRARY_SVG : LIBRARY_BACKGROUND);
     QTextStream(stdout) << TestProcesses::peakLine() << "\n" << made << "\n";
@@ -113,6 +137,18 @@ class TestPictureBound : public QObject
 
 private:
     QTemporaryDir scratch;
+
+    static QByteArray progressiveJpeg(int side)
+    {
+        return DecoderPictures::greyJpeg(QSize(side, side), DecoderPictures::JpegScans::Progressive);
+    }
+
+    static QByteArray hugeProgressiveJpeg() { return progressiveJpeg(20000); }
+
+    static QByteArray hugeGif()
+    {
+        return DecoderPictures::gif(QSize(16000, 16000), QRect(0, 0, 1, 1));
+    }
 
 private slots:
     void initTestCase() { QVERIFY(scratch.isValid()); }
@@ -144,6 +180,39 @@ private slots:
             << "images" << "svg" << "thumbnail 120x120 128";
         QTest::newRow("Backgrounds library: such an SVG named .jpg")
             << "thumbnails" << "svg" << "thumbnail 120x120 128";
+        // A progressive JPEG is held whole as coefficients whatever size it is
+        // read at: this one of 781 KB took 0.8 GB on every road, a thumbnail
+        // included. It is not read, as other pictures beyond the bound
+        // that cannot be read within it are not.
+        QTest::newRow("Open: a progressive grey JPEG of 20000 x 20000 named .png")
+            << "open" << "progressive" << "item 4096 clear";
+        QTest::newRow("Picture window: such a JPEG")
+            << "window" << "progressive" << "no item";
+        // One whose coefficients fit the bound's memory is read at the bound.
+        QTest::newRow("Open: a progressive grey JPEG of 6000 x 6000")
+            << "open" << "progressive 6000" << "item 4096 128";
+        QTest::newRow("Backgrounds library: such a JPEG")
+            << "thumbnails" << "progressive" << "thumbnail 0x0 none";
+        QTest::newRow("Background: such a JPEG")
+            << "background" << "progressive" << "background 0x0 none";
+        QTest::newRow("Open: an SVG embedding such a JPEG")
+            << "open" << "svg progressive" << "item 567 clear";
+        // The thumbnail's own grey shows where the document draws nothing.
+        QTest::newRow("Image library: an SVG embedding such a JPEG")
+            << "images" << "svg progressive" << "thumbnail 120x120 239";
+        // Qt's reader reports the size of the one frame, 1 x 1, and decodes
+        // the whole 16000 x 16000 screen: 1 GB, and a picture of that size.
+        QTest::newRow("Open: a GIF of 35 bytes whose screen is 16000 x 16000, named .png")
+            << "open" << "gif" << "item 4096 clear";
+        QTest::newRow("Picture window: such a GIF") << "window" << "gif" << "no item";
+        QTest::newRow("Backgrounds library: such a GIF named .jpg")
+            << "thumbnails" << "gif" << "thumbnail 0x0 none";
+        QTest::newRow("Background: such a GIF")
+            << "background" << "gif" << "background 0x0 none";
+        QTest::newRow("Open: an SVG embedding such a GIF")
+            << "open" << "svg gif" << "item 567 clear";
+        QTest::newRow("Image library: an SVG embedding such a GIF")
+            << "images" << "svg gif" << "thumbnail 120x120 239";
     }
 
     void roadReadsWithinBoundedMemory()
@@ -154,7 +223,22 @@ private slots:
         const QString folder = scratch.filePath(QTest::currentDataTag());
         QVERIFY(QDir().mkpath(folder));
         QString big = folder + (road == "open" ? "/big.png" : "/big.jpg");
-        if (picture.startsWith("svg")) {
+        if (picture == "svg progressive" || picture == "svg gif") {
+            const QByteArray inside = picture == "svg gif" ? hugeGif() : hugeProgressiveJpeg();
+            big = folder + "/big.svg";
+            QVERIFY(!TestFiles::writeBytes(
+                         big, "<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                              "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"400\" "
+                              "height=\"400\"><image width=\"400\" height=\"400\" "
+                              "xlink:href=\"data:image/jpeg;base64,"
+                                  + inside.toBase64() + "\"/></svg>")
+                         .isEmpty());
+        } else if (picture.startsWith("progressive") || picture == "gif") {
+            const QByteArray bytes = picture == "gif"                ? hugeGif()
+                                     : picture == "progressive 6000" ? progressiveJpeg(6000)
+                                                                     : hugeProgressiveJpeg();
+            QVERIFY(!TestFiles::writeBytes(big, bytes).isEmpty());
+        } else if (picture.startsWith("svg")) {
             // The picture is made apart: the library shows every file of
             // its folder.
             const QString huge = scratch.filePath(QString("%1.png").arg(QTest::currentDataTag()));
@@ -177,9 +261,13 @@ private slots:
         } else {
             QVERIFY(TestPictures::writeHugePng(big, 20000, 128, 128, picture == "palette"));
         }
-        if (!picture.startsWith("svg"))
+        if (picture == "gif")
+            QCOMPARE(QImageReader(big).size(), QSize(1, 1));
+        else if (picture == "progressive 6000")
+            QCOMPARE(QImageReader(big).size(), QSize(6000, 6000));
+        else if (!picture.startsWith("svg"))
             QCOMPARE(QImageReader(big).size(), QSize(20000, 20000));
-        QString file = road == "window" ? big : folder;
+        QString file = road == "window" || road == "background" ? big : folder;
         if (road == "open") {
             file = folder + "/bigpng.scb3";
             const QString media = QFileInfo(big).fileName();
@@ -199,9 +287,14 @@ private slots:
         const int peak = run.peakMb();
         QVERIFY2(peak > 0, qPrintable(lines.join('|')));
         qInfo("%s: peak %d MB", QTest::currentDataTag(), peak);
-        // Pictures at the bound come to some 300 MB; read whole, these
-        // files took 1.9 to 2.2 GB.
-        QVERIFY2(peak < 600, qPrintable(QString("peak %1 MB").arg(peak)));
+        // Opening an item held at the bound, 4096 pixels a side, comes to
+        // 230 to 290 MB besides the reading of its picture (the program and
+        // its window, the item's square and its copies, 64 MB each), and one
+        // reading may take up to the bound's memory, kMaxDecodeBytes: the
+        // progressive JPEG of 6000 x 6000 takes 156 MB of it. Read whole,
+        // these files took 0.8 to 2.2 GB.
+        const int limit = 260 + int(BaseItem::kMaxDecodeBytes >> 20);
+        QVERIFY2(peak < limit, qPrintable(QString("peak %1 MB of %2").arg(peak).arg(limit)));
         QCOMPARE(lines.value(1), made);
     }
 };
