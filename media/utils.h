@@ -11,8 +11,9 @@
 class QTemporaryDir;
 
 // The working folder: every media file of the open project lives here under
-// its bare file name. Made by this program when it starts, for its owner only
-// and under a name of its own, and removed with its contents when it ends.
+// its bare file name. Made by this program when it starts, for its owner only,
+// inside a folder of the program's own (owner only, under a name of its own,
+// in the temp folder), which is removed with its contents when it ends.
 // Ends with a slash.
 extern const QString TEMP_WORK_PATH;
 
@@ -79,7 +80,8 @@ public:
     // less room for the program's own working files.
     static qint64 unpackAllowance(const QString& folder);
     // A QTemporaryDir template for a folder of the program's own beside the
-    // working folder, on the same disk, which no name in an archive can reach.
+    // working folder, inside the same folder of the program's own (so on the
+    // same disk), which no name in an archive can reach.
     static QString besideWorkingFolder();
 
     // Puts a folder of the program's own (made from besideWorkingFolder, on

@@ -39,6 +39,32 @@ bool renameUntilRefused(const QString& from, const QString& to)
     return QDir().rename(from, to);
 }
 
+// Another local user, who watches the folders the program renames in and,
+// as soon as a rename frees a name, makes a folder of that name that anyone
+// may write to, with a file of theirs in it. They can make one only where
+// the folder that holds the name lets others write. Counts the folders made.
+int foldersTaken = 0;
+
+// Read, write and enter for everyone.
+const QFileDevice::Permissions kAnyone = QFileDevice::Permissions(0x7777);
+
+bool renameWatchedByAnotherUser(const QString& from, const QString& to)
+{
+    if (!QDir().rename(from, to))
+        return false;
+    const QFileInfo freed(from);
+    if (!QFileInfo(freed.path()).permissions().testFlag(QFileDevice::WriteOther))
+        return true;
+    if (QDir().mkdir(from)) {
+        QFile::setPermissions(from, kAnyone);
+        QFile planted(from + "/planted.svg");
+        if (planted.open(QIODevice::WriteOnly))
+            planted.write("<svg xmlns='http://www.w3.org/2000/svg'/>");
+        ++foldersTaken;
+    }
+    return true;
+}
+
 // Puts the refusing renamer in place while it lives.
 struct RefusedRename
 {
@@ -764,8 +790,8 @@ private slots:
         const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
                                           | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
         QCOMPARE(QFileInfo(working).permissions() & (owner | others), owner);
-        QCOMPARE(QDir(QDir::tempPath()).entryList({QFileInfo(working).fileName() + "-*"},
-                                                  QDir::AllEntries | QDir::Hidden),
+        QCOMPARE(QDir(QFileInfo(working).path()).entryList({QFileInfo(working).fileName() + "-*"},
+                                                           QDir::AllEntries | QDir::Hidden),
                  QStringList());
         if (!refused) {
             QCOMPARE(prompts.count("warning") + prompts.count("critical"), 0);
@@ -790,6 +816,55 @@ private slots:
         QCOMPARE(ProjectFixture::describe(pm, pane), before);
         QCOMPARE(pm.projectFilePath, fixtures.filePath("earlier.scb3"));
         QCOMPARE(workingFolder(), filesBefore);
+    }
+
+    // Opening a project renames folders: the working folder aside, and the
+    // unpacked one into its place. Each rename frees a name for a moment.
+    // Another user who takes it must not become the owner of the program's
+    // working folder: the program makes every such name inside a folder of
+    // its own that no one else may write to.
+    void anotherUserCannotTakeTheWorkingFoldersName()
+    {
+        const QString path = fixtures.filePath("watched.scb3");
+        ZipTools::write(path, {{"settings.xml", "<root><slide><items>" + starItem().toUtf8()
+                                                    + "</items></slide></root>"},
+                               {"star.svg", contents(star())}});
+        QVERIFY(ProjectFixture::build(pm, pane, fixtures.path()));
+        // The temp folder as the system's is: anyone may make names in it.
+        const QString temp = QDir::tempPath();
+        const QFile::Permissions tempPermissions = QFileInfo(temp).permissions();
+        QVERIFY(QFile::setPermissions(temp, kAnyone));
+
+        FakePrompts prompts;
+        prompts.buttonAnswers << QMessageBox::No;
+        prompts.fileAnswers << path;
+        foldersTaken = 0;
+        Utils::setRenamer(renameWatchedByAnotherUser);
+        pm.OnOpenProject();
+        Utils::setRenamer(nullptr);
+        QFile::setPermissions(temp, tempPermissions);
+
+        // No name was free for them, and the project opened in the
+        // program's own folder.
+        QCOMPARE(foldersTaken, 0);
+        QCOMPARE(prompts.count("warning") + prompts.count("critical"), 0);
+        QCOMPARE(pm.projectFilePath, path);
+        QCOMPARE(pm.slides.size(), 1);
+        QCOMPARE(pm.slides.first()->itemList.size(), 1);
+        const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+        const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
+                                          | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+        const QFileInfo working(QDir::cleanPath(TEMP_WORK_PATH));
+        QVERIFY(working.isDir() && !working.isSymLink());
+        QCOMPARE(working.permissions() & (owner | others), owner);
+        QCOMPARE(QDir(working.filePath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot,
+                                                    QDir::Name),
+                 (QStringList{"settings.xml", "star.svg"}));
+        // The folder that holds it is the program's, and only its.
+        const QFileInfo parent(working.path());
+        QCOMPARE(parent.path(), temp);
+        QVERIFY(parent.fileName().startsWith("SCB-"));
+        QCOMPARE(parent.permissions() & (owner | others), owner);
     }
 
     void opensDespiteOddEntries_data()
