@@ -15,14 +15,11 @@
 #include "utils.h"
 #include "videoitem.h"
 
-#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QDomDocument>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -144,6 +141,8 @@ void ProjectManager::emitActiveSlideInfo()
 
 void ProjectManager::OnMoveSlideUp(Slide* slide)
 {
+    if (refusedWhileWaiting("Moving a slide"))
+        return;
     const int i = slide->slideIndex;
     if (i <= 0 || i >= slides.size())
         return;
@@ -156,6 +155,8 @@ void ProjectManager::OnMoveSlideUp(Slide* slide)
 
 void ProjectManager::OnMoveSlideDown(Slide* slide)
 {
+    if (refusedWhileWaiting("Moving a slide"))
+        return;
     const int i = slide->slideIndex;
     if (i < 0 || i >= slides.size() - 1)
         return;
@@ -168,6 +169,8 @@ void ProjectManager::OnMoveSlideDown(Slide* slide)
 
 void ProjectManager::OnDeleteSlide(Slide* slide)
 {
+    if (refusedWhileWaiting("Deleting a slide"))
+        return;
     slide->setSelected(true);
     deleteSlide();
 }
@@ -222,6 +225,10 @@ void ProjectManager::OnAddVideo(VideoItem* item)
 
 void ProjectManager::addToActiveSlide(BaseItem* item)
 {
+    if (refusedWhileWaiting("Adding an item")) {
+        delete item;
+        return;
+    }
     Slide* active = getActiveSlide();
     if (!active)
         return;
@@ -248,6 +255,8 @@ void ProjectManager::reselectAllSlides()
 
 void ProjectManager::OnAddBackground(QString path)
 {
+    if (refusedWhileWaiting("Changing the background"))
+        return;
     if (projectPane)
         projectPane->setBackground(path);
     reselectAllSlides();
@@ -255,24 +264,32 @@ void ProjectManager::OnAddBackground(QString path)
 
 void ProjectManager::OnRemoveBackground()
 {
+    if (refusedWhileWaiting("Removing the background"))
+        return;
     if (projectPane)
         projectPane->setBackground(QString());
 }
 
 void ProjectManager::OnAddDrawHand(QString path)
 {
+    if (refusedWhileWaiting("Changing the hand"))
+        return;
     if (projectPane)
         projectPane->setDrawHand(path);
 }
 
 void ProjectManager::OnAddDragHand(QString path)
 {
+    if (refusedWhileWaiting("Changing the hand"))
+        return;
     if (projectPane)
         projectPane->setDragHand(path);
 }
 
 void ProjectManager::OnAddMusic(QString file, int volume, bool repeat)
 {
+    if (refusedWhileWaiting("Changing the music"))
+        return;
     musicRepeat = repeat;
     musicFile = file;
     musicVolume = volume;
@@ -280,6 +297,8 @@ void ProjectManager::OnAddMusic(QString file, int volume, bool repeat)
 
 void ProjectManager::OnAddVO(QString file, int volume)
 {
+    if (refusedWhileWaiting("Changing the voice-over"))
+        return;
     voiceOverFile = file;
     voiceOverVolume = volume;
 }
@@ -522,6 +541,10 @@ void ProjectManager::showSlideForEditing()
 
 void ProjectManager::OnExportProject()
 {
+    if (refusedWhileWaiting("Export")) {
+        emit cancelExport();
+        return;
+    }
     // Two merges never write one file.
     waitForMerge();
     updateAllTimings();
@@ -580,26 +603,16 @@ bool ProjectManager::OnMergeSound(QString rawVideo, QString exportPath, MergeSna
 
 void ProjectManager::waitForMerge()
 {
-    if (mergeFuture.isFinished())
-        return;
-    QProgressDialog dialog;
-    dialog.setWindowTitle("Exporting...");
-    dialog.setLabelText("Finishing the last export");
-    dialog.setCancelButton(nullptr);
-    dialog.setRange(0, 0);
-    dialog.setWindowModality(Qt::ApplicationModal);
-    // Wakes the wait below when the merge ends.
-    QFutureWatcher<bool> watcher;
-    watcher.setFuture(mergeFuture);
-    dialog.show();
-    // Events are handled rather than the thread blocked: the windows keep
-    // painting, and closing the dialog does not end the wait. Not in an event
-    // loop of its own: a quit (a termination signal, say) ends every loop
-    // that runs, and the caller would go on to clear the working folder under
-    // the merge. A quit asked meanwhile ends the main loop once the caller
-    // has returned to it.
-    while (!mergeFuture.isFinished())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    PoolProgress::waitToEnd(QFuture<void>(mergeFuture), "Exporting...",
+                            "Finishing the last export");
+}
+
+bool ProjectManager::refusedWhileWaiting(const char* action)
+{
+    if (!PoolProgress::isWaiting())
+        return false;
+    qWarning() << action << "does not start while the program waits for work to end";
+    return true;
 }
 
 void ProjectManager::OnMergeSoundFinished()
@@ -619,7 +632,7 @@ void ProjectManager::OnMergeSoundFinished()
                          "The video could not be written to " + exportOutputPath + ".");
     }
     if (progressDialog) {
-        // Still inside its exec(): it goes once that has returned.
+        // Whoever showed it may still hold it: it goes from the event loop.
         progressDialog->deleteLater();
         progressDialog = nullptr;
     }
@@ -796,6 +809,8 @@ QString ProjectManager::askSaveName(const QString& filter)
 
 void ProjectManager::OnSaveProject()
 {
+    if (refusedWhileWaiting("Save"))
+        return;
     saveProject();
 }
 
@@ -830,6 +845,8 @@ bool ProjectManager::saveProjectTo(const QString& target)
 
 void ProjectManager::OnSaveAsProject()
 {
+    if (refusedWhileWaiting("Save As"))
+        return;
     const QString answer = askSaveName(tr("scb3 files (*.scb3)"));
     if (answer.isEmpty())
         return;
@@ -861,6 +878,8 @@ bool ProjectManager::offerToSave()
 
 void ProjectManager::OnOpenProject()
 {
+    if (refusedWhileWaiting("Open"))
+        return;
     // Opening empties the working folder that a running merge still reads.
     waitForMerge();
     // The user went back, or asked for the project to be kept and that did
@@ -1146,5 +1165,8 @@ void ProjectManager::readSlides(const QDomDocument& document)
 
 bool ProjectManager::OnCloseSCB()
 {
+    // The window stays: the wait's caller goes on with the project.
+    if (refusedWhileWaiting("Closing the window"))
+        return false;
     return offerToSave();
 }

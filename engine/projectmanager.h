@@ -66,9 +66,13 @@ public:
     QString slideInfo(int index) const;
 
     // Returns once the last export's merge has ended; one that a cancel left
-    // running is waited for behind a window that says so. Whatever clears the
-    // working folder or starts another merge calls this first.
+    // running is waited for behind a window that says so and that cannot be
+    // dismissed. Whatever clears the working folder or starts another merge
+    // calls this first.
     void waitForMerge();
+    // True, and noted in the log, when a wait runs (PoolProgress): a project
+    // action that comes then does not start.
+    static bool refusedWhileWaiting(const char* action);
     // Project files. A project is empty while no slide holds an item: there
     // is nothing to save, and nothing to offer to save.
     bool isProjectEmpty() const;
