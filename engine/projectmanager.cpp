@@ -724,6 +724,28 @@ QString bareNameOrEmpty(const QString& name)
     return QString();
 }
 
+// The names of the list, each once, that are not among those present.
+QStringList lacking(const QStringList& names, const QStringList& present)
+{
+    QStringList lacked;
+    for (const QString& name : names) {
+        if (!present.contains(name) && !lacked.contains(name))
+            lacked << name;
+    }
+    return lacked;
+}
+
+// The names of the list that are files in the working folder.
+QStringList workingFiles(const QStringList& names)
+{
+    QStringList files;
+    for (const QString& name : names) {
+        if (Utils::isBareFileName(name) && QFileInfo(TEMP_WORK_PATH + name).isFile())
+            files << name;
+    }
+    return files;
+}
+
 } // namespace
 
 bool ProjectManager::isProjectEmpty() const
@@ -781,23 +803,59 @@ QStringList ProjectManager::archiveList(const QStringList& slideMedia) const
     return list + slideMedia;
 }
 
-int ProjectManager::saveProjectFile(const QString& file)
+std::optional<QStringList> ProjectManager::writeSettingsFile()
 {
     QFile settings(TEMP_WORK_PATH + kSettingsName);
     if (!settings.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         qWarning() << "Cannot write the settings document:" << settings.errorString();
-        return -1;
+        return std::nullopt;
     }
     const QStringList media = writeSettingsDocument(settings);
     settings.close();
     if (settings.error() != QFile::NoError) {
         qWarning() << "Cannot write the settings document:" << settings.errorString();
-        return -1;
+        return std::nullopt;
     }
-    const QStringList list = archiveList(media);
-    if (Utils::ArchiveZipios(list, file) != 0)
+    return archiveList(media);
+}
+
+int ProjectManager::writeArchive(const QStringList& list, const QString& file,
+                                 QStringList* notWritten)
+{
+    QStringList archived;
+    if (Utils::ArchiveZipios(list, file, &archived) != 0)
         return -1;
-    return list.size() - 1;
+    if (notWritten)
+        *notWritten = lacking(list, archived);
+    return archived.size() - archived.count(kSettingsName);
+}
+
+int ProjectManager::saveProjectFile(const QString& file)
+{
+    const std::optional<QStringList> list = writeSettingsFile();
+    return list ? writeArchive(*list, file) : -1;
+}
+
+bool ProjectManager::mayReplace(const QString& target, const QStringList& missing)
+{
+    if (missing.isEmpty() || !QFileInfo::exists(target))
+        return true;
+    // A file that cannot be read as an archive may still hold them.
+    const std::optional<QStringList> held = Utils::archivedFiles(target);
+    QStringList lost;
+    for (const QString& name : missing) {
+        if (!held || held->contains(name))
+            lost << name;
+    }
+    if (lost.isEmpty())
+        return true;
+    return Prompts::question(projectPane, "Save Project",
+                             "These files of the project are missing from its working folder: "
+                                 + lost.join(", ") + ". " + target
+                                 + " holds them, and saved now it would lose them."
+                                   " Save without them?",
+                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+           == QMessageBox::Yes;
 }
 
 QString ProjectManager::askSaveName(const QString& filter)
@@ -828,7 +886,12 @@ bool ProjectManager::saveProject()
 
 bool ProjectManager::saveProjectTo(const QString& target)
 {
-    const int elements = saveProjectFile(target);
+    const std::optional<QStringList> list = writeSettingsFile();
+    // Kept, as it is, when the user would rather not lose what it holds.
+    if (list && !mayReplace(target, lacking(*list, workingFiles(*list))))
+        return false;
+    QStringList notWritten;
+    const int elements = list ? writeArchive(*list, target, &notWritten) : -1;
     if (elements < 0) {
         Prompts::warning(projectPane, "Save failed",
                          "The project could not be saved to " + target
@@ -838,8 +901,14 @@ bool ProjectManager::saveProjectTo(const QString& target)
     // Only a file that holds the project becomes its name: a later Save must
     // not go back to a place that refused it.
     projectFilePath = target;
-    Prompts::information(projectPane, "File Saved",
-                         "File saved with " + QString::number(elements) + " elements.");
+    const QString saved = "File saved with " + QString::number(elements) + " elements.";
+    if (notWritten.isEmpty())
+        Prompts::information(projectPane, "File Saved", saved);
+    else
+        Prompts::warning(projectPane, "File Saved",
+                         saved + " These files of the project are missing from its working"
+                                 " folder and are not in it: "
+                             + notWritten.join(", ") + ".");
     return true;
 }
 

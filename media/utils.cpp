@@ -415,9 +415,8 @@ const quint64 kZip64Marker = 0xffffffffu;
 
 // Copies the listed files into the staging folder, each once. False when a
 // file the working folder holds could not be staged.
-bool stageFiles(const QList<QString>& files, const QString& staging)
+bool stageFiles(const QList<QString>& files, const QString& staging, QStringList& staged)
 {
-    QStringList staged;
     for (const QString& name : files) {
         if (staged.contains(name))
             continue;
@@ -810,7 +809,7 @@ qint64 Utils::unpackAllowance(const QString& folder)
     return qMax<qint64>(0, disk.bytesAvailable() - kUnpackMargin);
 }
 
-int Utils::ArchiveZipios(QList<QString> files, QString archivePath)
+int Utils::ArchiveZipios(QList<QString> files, QString archivePath, QStringList* archived)
 {
     // Staged in a folder of its own beside the working folder, where no file
     // of the project, whatever its name, can stand in the way.
@@ -820,9 +819,29 @@ int Utils::ArchiveZipios(QList<QString> files, QString archivePath)
                   << staging.errorString().toStdString() << std::endl;
         return -1;
     }
-    if (!stageFiles(files, staging.path()) || !writeZip(archivePath, staging.path()))
+    QStringList staged;
+    if (!stageFiles(files, staging.path(), staged) || !writeZip(archivePath, staging.path()))
         return -1;
+    if (archived)
+        *archived = staged;
     return 0;
+}
+
+std::optional<QStringList> Utils::archivedFiles(const QString& archivePath)
+{
+    ArchiveFile file(archivePath);
+    zlib_filefunc64_def functions = file.functions();
+    const Unzip zip(file.isOpen() ? unzOpen2_64(&file, &functions) : nullptr);
+    std::string reason;
+    QList<ArchiveEntry> entries;
+    if (!zip || !listEntries(zip.get(), entries, reason))
+        return std::nullopt;
+    QStringList names;
+    for (const ArchiveEntry& entry : qAsConst(entries)) {
+        if (entry.isFile)
+            names << entry.name;
+    }
+    return names;
 }
 
 int Utils::UnarchiveZipios(QString archivePath, QString folder)

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <optional>
 
 class QTemporaryDir;
 
@@ -65,8 +66,13 @@ public:
     // a zip archive at a full path. Names that are not bare file names, or
     // that the working folder lacks, are passed over. An earlier file at that
     // path is replaced only by a complete archive. 0 when the archive was
-    // written, -1 when it was not (the earlier file is then untouched).
-    static int ArchiveZipios(QList<QString> files, QString archivePath);
+    // written, -1 when it was not (the earlier file is then untouched). The
+    // names the archive holds, each once, go to `archived`.
+    static int ArchiveZipios(QList<QString> files, QString archivePath,
+                             QStringList* archived = nullptr);
+    // The names of the files a zip archive holds, as an unpack would write
+    // them; none when it cannot be read as an archive.
+    static std::optional<QStringList> archivedFiles(const QString& archivePath);
     // Writes every file entry of a zip archive into a folder (the working
     // folder unless another is named) under the last component of its name;
     // a folder entry, or a name no file can have, is passed over. 0 when every
