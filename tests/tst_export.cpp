@@ -1,6 +1,7 @@
 #include "fakeprompts.h"
 #include "imageitem.h"
 #include "media.h"
+#include "modalanswerer.h"
 #include "processes.h"
 #include "projectfixture.h"
 #include "projectmanager.h"
@@ -13,7 +14,6 @@
 #include "testfiles.h"
 #include "utils.h"
 
-#include <QCloseEvent>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSemaphore>
@@ -109,16 +109,13 @@ class TestExport : public QObject
     {
         QTimer::singleShot(0, &pm, [this, how]() {
             QVERIFY(pm.progressDialog && pm.progressDialog->isVisible());
-            if (how == "Escape") {
-                QTest::keyClick(pm.progressDialog, Qt::Key_Escape);
-            } else if (how == "the close button") {
-                QCloseEvent close;
-                QCoreApplication::sendEvent(pm.progressDialog->windowHandle(), &close);
-            } else {
-                auto* cancel = pm.progressDialog->findChild<QPushButton*>();
-                QVERIFY(cancel);
-                cancel->click();
+            if (how != "the Cancel button") {
+                ModalAnswerer::dismiss(pm.progressDialog, how);
+                return;
             }
+            auto* cancel = pm.progressDialog->findChild<QPushButton*>();
+            QVERIFY(cancel);
+            cancel->click();
         });
     }
 

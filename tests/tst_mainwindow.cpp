@@ -1,6 +1,7 @@
 #include "fakeprompts.h"
 #include "imageitem.h"
 #include "media.h"
+#include "modalanswerer.h"
 #include "musiclibrary.h"
 #include "projectfixture.h"
 #include "projectsettings.h"
@@ -11,7 +12,6 @@
 #include "videoitem.h"
 #include "vodialog.h"
 
-#include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
@@ -95,15 +95,9 @@ private:
     QTimer poll;
 };
 
-// Escape, or the title bar's close button as the window system hands it on.
 void tryToDismiss(QProgressDialog* dialog, const QString& how)
 {
-    if (how == "Escape") {
-        QTest::keyClick(dialog, Qt::Key_Escape);
-    } else {
-        QCloseEvent close;
-        QCoreApplication::sendEvent(dialog->windowHandle(), &close);
-    }
+    ModalAnswerer::dismiss(dialog, how);
     QCoreApplication::processEvents();
 }
 
