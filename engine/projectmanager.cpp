@@ -15,14 +15,11 @@
 #include "utils.h"
 #include "videoitem.h"
 
-#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QDomDocument>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -144,6 +141,8 @@ void ProjectManager::emitActiveSlideInfo()
 
 void ProjectManager::OnMoveSlideUp(Slide* slide)
 {
+    if (refusedWhileWaiting("Moving a slide"))
+        return;
     const int i = slide->slideIndex;
     if (i <= 0 || i >= slides.size())
         return;
@@ -156,6 +155,8 @@ void ProjectManager::OnMoveSlideUp(Slide* slide)
 
 void ProjectManager::OnMoveSlideDown(Slide* slide)
 {
+    if (refusedWhileWaiting("Moving a slide"))
+        return;
     const int i = slide->slideIndex;
     if (i < 0 || i >= slides.size() - 1)
         return;
@@ -168,6 +169,8 @@ void ProjectManager::OnMoveSlideDown(Slide* slide)
 
 void ProjectManager::OnDeleteSlide(Slide* slide)
 {
+    if (refusedWhileWaiting("Deleting a slide"))
+        return;
     slide->setSelected(true);
     deleteSlide();
 }
@@ -222,6 +225,10 @@ void ProjectManager::OnAddVideo(VideoItem* item)
 
 void ProjectManager::addToActiveSlide(BaseItem* item)
 {
+    if (refusedWhileWaiting("Adding an item")) {
+        delete item;
+        return;
+    }
     Slide* active = getActiveSlide();
     if (!active)
         return;
@@ -248,6 +255,8 @@ void ProjectManager::reselectAllSlides()
 
 void ProjectManager::OnAddBackground(QString path)
 {
+    if (refusedWhileWaiting("Changing the background"))
+        return;
     if (projectPane)
         projectPane->setBackground(path);
     reselectAllSlides();
@@ -255,24 +264,32 @@ void ProjectManager::OnAddBackground(QString path)
 
 void ProjectManager::OnRemoveBackground()
 {
+    if (refusedWhileWaiting("Removing the background"))
+        return;
     if (projectPane)
         projectPane->setBackground(QString());
 }
 
 void ProjectManager::OnAddDrawHand(QString path)
 {
+    if (refusedWhileWaiting("Changing the hand"))
+        return;
     if (projectPane)
         projectPane->setDrawHand(path);
 }
 
 void ProjectManager::OnAddDragHand(QString path)
 {
+    if (refusedWhileWaiting("Changing the hand"))
+        return;
     if (projectPane)
         projectPane->setDragHand(path);
 }
 
 void ProjectManager::OnAddMusic(QString file, int volume, bool repeat)
 {
+    if (refusedWhileWaiting("Changing the music"))
+        return;
     musicRepeat = repeat;
     musicFile = file;
     musicVolume = volume;
@@ -280,6 +297,8 @@ void ProjectManager::OnAddMusic(QString file, int volume, bool repeat)
 
 void ProjectManager::OnAddVO(QString file, int volume)
 {
+    if (refusedWhileWaiting("Changing the voice-over"))
+        return;
     voiceOverFile = file;
     voiceOverVolume = volume;
 }
@@ -522,6 +541,10 @@ void ProjectManager::showSlideForEditing()
 
 void ProjectManager::OnExportProject()
 {
+    if (refusedWhileWaiting("Export")) {
+        emit cancelExport();
+        return;
+    }
     // Two merges never write one file.
     waitForMerge();
     updateAllTimings();
@@ -580,26 +603,16 @@ bool ProjectManager::OnMergeSound(QString rawVideo, QString exportPath, MergeSna
 
 void ProjectManager::waitForMerge()
 {
-    if (mergeFuture.isFinished())
-        return;
-    QProgressDialog dialog;
-    dialog.setWindowTitle("Exporting...");
-    dialog.setLabelText("Finishing the last export");
-    dialog.setCancelButton(nullptr);
-    dialog.setRange(0, 0);
-    dialog.setWindowModality(Qt::ApplicationModal);
-    // Wakes the wait below when the merge ends.
-    QFutureWatcher<bool> watcher;
-    watcher.setFuture(mergeFuture);
-    dialog.show();
-    // Events are handled rather than the thread blocked: the windows keep
-    // painting, and closing the dialog does not end the wait. Not in an event
-    // loop of its own: a quit (a termination signal, say) ends every loop
-    // that runs, and the caller would go on to clear the working folder under
-    // the merge. A quit asked meanwhile ends the main loop once the caller
-    // has returned to it.
-    while (!mergeFuture.isFinished())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    PoolProgress::waitToEnd(QFuture<void>(mergeFuture), "Exporting...",
+                            "Finishing the last export");
+}
+
+bool ProjectManager::refusedWhileWaiting(const char* action)
+{
+    if (!PoolProgress::isWaiting())
+        return false;
+    qWarning() << action << "does not start while the program waits for work to end";
+    return true;
 }
 
 void ProjectManager::OnMergeSoundFinished()
@@ -619,7 +632,7 @@ void ProjectManager::OnMergeSoundFinished()
                          "The video could not be written to " + exportOutputPath + ".");
     }
     if (progressDialog) {
-        // Still inside its exec(): it goes once that has returned.
+        // Whoever showed it may still hold it: it goes from the event loop.
         progressDialog->deleteLater();
         progressDialog = nullptr;
     }
@@ -711,6 +724,28 @@ QString bareNameOrEmpty(const QString& name)
     return QString();
 }
 
+// The names of the list, each once, that are not among those present.
+QStringList lacking(const QStringList& names, const QStringList& present)
+{
+    QStringList lacked;
+    for (const QString& name : names) {
+        if (!present.contains(name) && !lacked.contains(name))
+            lacked << name;
+    }
+    return lacked;
+}
+
+// The names of the list that are files in the working folder.
+QStringList workingFiles(const QStringList& names)
+{
+    QStringList files;
+    for (const QString& name : names) {
+        if (Utils::isBareFileName(name) && QFileInfo(TEMP_WORK_PATH + name).isFile())
+            files << name;
+    }
+    return files;
+}
+
 } // namespace
 
 bool ProjectManager::isProjectEmpty() const
@@ -768,23 +803,59 @@ QStringList ProjectManager::archiveList(const QStringList& slideMedia) const
     return list + slideMedia;
 }
 
-int ProjectManager::saveProjectFile(const QString& file)
+std::optional<QStringList> ProjectManager::writeSettingsFile()
 {
     QFile settings(TEMP_WORK_PATH + kSettingsName);
     if (!settings.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         qWarning() << "Cannot write the settings document:" << settings.errorString();
-        return -1;
+        return std::nullopt;
     }
     const QStringList media = writeSettingsDocument(settings);
     settings.close();
     if (settings.error() != QFile::NoError) {
         qWarning() << "Cannot write the settings document:" << settings.errorString();
-        return -1;
+        return std::nullopt;
     }
-    const QStringList list = archiveList(media);
-    if (Utils::ArchiveZipios(list, file) != 0)
+    return archiveList(media);
+}
+
+int ProjectManager::writeArchive(const QStringList& list, const QString& file,
+                                 QStringList* notWritten)
+{
+    QStringList archived;
+    if (Utils::ArchiveZipios(list, file, &archived) != 0)
         return -1;
-    return list.size() - 1;
+    if (notWritten)
+        *notWritten = lacking(list, archived);
+    return archived.size() - archived.count(kSettingsName);
+}
+
+int ProjectManager::saveProjectFile(const QString& file)
+{
+    const std::optional<QStringList> list = writeSettingsFile();
+    return list ? writeArchive(*list, file) : -1;
+}
+
+bool ProjectManager::mayReplace(const QString& target, const QStringList& missing)
+{
+    if (missing.isEmpty() || !QFileInfo::exists(target))
+        return true;
+    // A file that cannot be read as an archive may still hold them.
+    const std::optional<QStringList> held = Utils::archivedFiles(target);
+    QStringList lost;
+    for (const QString& name : missing) {
+        if (!held || held->contains(name))
+            lost << name;
+    }
+    if (lost.isEmpty())
+        return true;
+    return Prompts::question(projectPane, "Save Project",
+                             "These files of the project are missing from its working folder: "
+                                 + lost.join(", ") + ". " + target
+                                 + " holds them, and saved now it would lose them."
+                                   " Save without them?",
+                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+           == QMessageBox::Yes;
 }
 
 QString ProjectManager::askSaveName(const QString& filter)
@@ -796,6 +867,8 @@ QString ProjectManager::askSaveName(const QString& filter)
 
 void ProjectManager::OnSaveProject()
 {
+    if (refusedWhileWaiting("Save"))
+        return;
     saveProject();
 }
 
@@ -813,7 +886,12 @@ bool ProjectManager::saveProject()
 
 bool ProjectManager::saveProjectTo(const QString& target)
 {
-    const int elements = saveProjectFile(target);
+    const std::optional<QStringList> list = writeSettingsFile();
+    // Kept, as it is, when the user would rather not lose what it holds.
+    if (list && !mayReplace(target, lacking(*list, workingFiles(*list))))
+        return false;
+    QStringList notWritten;
+    const int elements = list ? writeArchive(*list, target, &notWritten) : -1;
     if (elements < 0) {
         Prompts::warning(projectPane, "Save failed",
                          "The project could not be saved to " + target
@@ -823,13 +901,21 @@ bool ProjectManager::saveProjectTo(const QString& target)
     // Only a file that holds the project becomes its name: a later Save must
     // not go back to a place that refused it.
     projectFilePath = target;
-    Prompts::information(projectPane, "File Saved",
-                         "File saved with " + QString::number(elements) + " elements.");
+    const QString saved = "File saved with " + QString::number(elements) + " elements.";
+    if (notWritten.isEmpty())
+        Prompts::information(projectPane, "File Saved", saved);
+    else
+        Prompts::warning(projectPane, "File Saved",
+                         saved + " These files of the project are missing from its working"
+                                 " folder and are not in it: "
+                             + notWritten.join(", ") + ".");
     return true;
 }
 
 void ProjectManager::OnSaveAsProject()
 {
+    if (refusedWhileWaiting("Save As"))
+        return;
     const QString answer = askSaveName(tr("scb3 files (*.scb3)"));
     if (answer.isEmpty())
         return;
@@ -861,6 +947,8 @@ bool ProjectManager::offerToSave()
 
 void ProjectManager::OnOpenProject()
 {
+    if (refusedWhileWaiting("Open"))
+        return;
     // Opening empties the working folder that a running merge still reads.
     waitForMerge();
     // The user went back, or asked for the project to be kept and that did
@@ -1146,5 +1234,8 @@ void ProjectManager::readSlides(const QDomDocument& document)
 
 bool ProjectManager::OnCloseSCB()
 {
+    // The window stays: the wait's caller goes on with the project.
+    if (refusedWhileWaiting("Closing the window"))
+        return false;
     return offerToSave();
 }

@@ -66,9 +66,13 @@ public:
     QString slideInfo(int index) const;
 
     // Returns once the last export's merge has ended; one that a cancel left
-    // running is waited for behind a window that says so. Whatever clears the
-    // working folder or starts another merge calls this first.
+    // running is waited for behind a window that says so and that cannot be
+    // dismissed. Whatever clears the working folder or starts another merge
+    // calls this first.
     void waitForMerge();
+    // True, and noted in the log, when a wait runs (PoolProgress): a project
+    // action that comes then does not start.
+    static bool refusedWhileWaiting(const char* action);
     // Project files. A project is empty while no slide holds an item: there
     // is nothing to save, and nothing to offer to save.
     bool isProjectEmpty() const;
@@ -76,8 +80,9 @@ public:
     QStringList writeSettingsDocument(QIODevice& device);
     // The archive's files: the settings document first, then the media.
     QStringList archiveList(const QStringList& slideMedia) const;
-    // Saves the project as an archive at a full path: the number of elements
-    // saved, or -1 when the archive was not written (an earlier one stays).
+    // Saves the project as an archive at a full path, asking nothing: the
+    // number of media files written (the settings document aside), or -1
+    // when the archive was not written (an earlier one stays).
     int saveProjectFile(const QString& file);
     // Replaces the project by the archive's. False when the archive did not
     // unpack whole, its settings document (or legacy settings) could not be
@@ -204,7 +209,18 @@ private:
     // given, an existing file kept) or failed.
     bool saveProject();
     // Writes the archive and, once it holds the project, takes its name.
+    // Says which files the document names were missing and so not saved.
     bool saveProjectTo(const QString& target);
+    // Writes the settings document into the working folder; the archive's
+    // files, the document first, or none when it could not be written.
+    std::optional<QStringList> writeSettingsFile();
+    // The archive of the list at a full path: as saveProjectFile; the names
+    // of the list it could not hold (missing) go to notWritten.
+    static int writeArchive(const QStringList& list, const QString& file,
+                            QStringList* notWritten = nullptr);
+    // False when the file at target holds some of the missing files and the
+    // user would rather keep it than replace it by an archive without them.
+    bool mayReplace(const QString& target, const QStringList& missing);
     QString askSaveName(const QString& filter);
     bool convertV2File(const QString& folder);
     static bool isLegacyProjectName(const QString& file);

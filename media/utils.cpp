@@ -29,20 +29,37 @@ namespace {
 constexpr QFileDevice::Permissions kOwnerOnly =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 
-// Every running copy works in a folder of its own that it made itself: owner
-// only, under a name no one could know beforehand, so neither another copy
-// nor another user can reach the open project's files, or plant a link at
-// the name. It goes, with everything in it, when the program ends.
-QString makeWorkFolder()
+// Every running copy keeps its working folder in a folder of its own that it
+// made itself (mkdtemp): owner only, under a name no one could know
+// beforehand, so neither another copy nor another user can reach the open
+// project's files, or plant a link at a name. The working folder, every
+// folder that takes its place and every folder made beside it live inside
+// it: the program never gives up a name in the shared temp folder while it
+// runs, for someone else to take. It goes, with everything in it, when the
+// program ends.
+QTemporaryDir& programFolder()
 {
     static QTemporaryDir folder(QDir::tempPath() + "/SCB-XXXXXX");
-    if (folder.isValid())
-        return folder.path() + "/";
-    qWarning() << "No working folder could be made in" << QDir::tempPath() << ":"
-               << folder.errorString();
-    // Never an existing folder of someone else's: a name of this process that
-    // clearTemp tries to make again.
-    return QDir::tempPath() + "/SCB-" + QString::number(QCoreApplication::applicationPid()) + "/";
+    return folder;
+}
+
+QString makeWorkFolder()
+{
+    QTemporaryDir& parent = programFolder();
+    if (!parent.isValid()) {
+        qWarning() << "No working folder could be made in" << QDir::tempPath() << ":"
+                   << parent.errorString();
+        // A name that the program never makes: one in the shared temp folder
+        // could be someone else's.
+        return QDir::tempPath() + "/SCB-" + QString::number(QCoreApplication::applicationPid())
+               + "/work/";
+    }
+    const QString folder = parent.path() + "/work";
+    if (QDir().mkdir(folder))
+        QFile::setPermissions(folder, kOwnerOnly);
+    else
+        qWarning() << "No working folder could be made in" << parent.path();
+    return folder + "/";
 }
 
 // The path without its trailing slashes: a link is seen as a link, not as
@@ -226,7 +243,10 @@ bool Utils::removeDir(const QString& dirName)
 void Utils::clearTemp()
 {
     // The folder itself stays, with the permissions it was made with; only
-    // what it holds goes.
+    // what it holds goes. It is made again only inside the program's own
+    // folder, never anywhere another user could have made it first.
+    if (!programFolder().isValid())
+        return;
     const QString folder = withoutTrailingSlash(TEMP_WORK_PATH);
     const QFileInfo info(folder);
     if (info.isSymLink() || (info.exists() && !info.isDir()))
@@ -395,9 +415,8 @@ const quint64 kZip64Marker = 0xffffffffu;
 
 // Copies the listed files into the staging folder, each once. False when a
 // file the working folder holds could not be staged.
-bool stageFiles(const QList<QString>& files, const QString& staging)
+bool stageFiles(const QList<QString>& files, const QString& staging, QStringList& staged)
 {
-    QStringList staged;
     for (const QString& name : files) {
         if (staged.contains(name))
             continue;
@@ -768,8 +787,10 @@ bool Utils::replaceWorkingFolder(const QString& folder, QTemporaryDir& aside)
     }
     qWarning() << "The files of the project opened could not take the working folder's place";
     if (!rename(previous, working)) {
-        // Whatever happens to the project, its files are never removed.
+        // Whatever happens to the project, its files are never removed: not
+        // with aside, nor with the program's folder that holds it.
         aside.setAutoRemove(false);
+        programFolder().setAutoRemove(false);
         qCritical() << "The working folder could not be put back; its files are in" << previous;
     }
     return false;
@@ -788,7 +809,7 @@ qint64 Utils::unpackAllowance(const QString& folder)
     return qMax<qint64>(0, disk.bytesAvailable() - kUnpackMargin);
 }
 
-int Utils::ArchiveZipios(QList<QString> files, QString archivePath)
+int Utils::ArchiveZipios(QList<QString> files, QString archivePath, QStringList* archived)
 {
     // Staged in a folder of its own beside the working folder, where no file
     // of the project, whatever its name, can stand in the way.
@@ -798,9 +819,29 @@ int Utils::ArchiveZipios(QList<QString> files, QString archivePath)
                   << staging.errorString().toStdString() << std::endl;
         return -1;
     }
-    if (!stageFiles(files, staging.path()) || !writeZip(archivePath, staging.path()))
+    QStringList staged;
+    if (!stageFiles(files, staging.path(), staged) || !writeZip(archivePath, staging.path()))
         return -1;
+    if (archived)
+        *archived = staged;
     return 0;
+}
+
+std::optional<QStringList> Utils::archivedFiles(const QString& archivePath)
+{
+    ArchiveFile file(archivePath);
+    zlib_filefunc64_def functions = file.functions();
+    const Unzip zip(file.isOpen() ? unzOpen2_64(&file, &functions) : nullptr);
+    std::string reason;
+    QList<ArchiveEntry> entries;
+    if (!zip || !listEntries(zip.get(), entries, reason))
+        return std::nullopt;
+    QStringList names;
+    for (const ArchiveEntry& entry : qAsConst(entries)) {
+        if (entry.isFile)
+            names << entry.name;
+    }
+    return names;
 }
 
 int Utils::UnarchiveZipios(QString archivePath, QString folder)

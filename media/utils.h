@@ -7,12 +7,14 @@
 #include <QStringList>
 
 #include <atomic>
+#include <optional>
 
 class QTemporaryDir;
 
 // The working folder: every media file of the open project lives here under
-// its bare file name. Made by this program when it starts, for its owner only
-// and under a name of its own, and removed with its contents when it ends.
+// its bare file name. Made by this program when it starts, for its owner only,
+// inside a folder of the program's own (owner only, under a name of its own,
+// in the temp folder), which is removed with its contents when it ends.
 // Ends with a slash.
 extern const QString TEMP_WORK_PATH;
 
@@ -64,8 +66,13 @@ public:
     // a zip archive at a full path. Names that are not bare file names, or
     // that the working folder lacks, are passed over. An earlier file at that
     // path is replaced only by a complete archive. 0 when the archive was
-    // written, -1 when it was not (the earlier file is then untouched).
-    static int ArchiveZipios(QList<QString> files, QString archivePath);
+    // written, -1 when it was not (the earlier file is then untouched). The
+    // names the archive holds, each once, go to `archived`.
+    static int ArchiveZipios(QList<QString> files, QString archivePath,
+                             QStringList* archived = nullptr);
+    // The names of the files a zip archive holds, as an unpack would write
+    // them; none when it cannot be read as an archive.
+    static std::optional<QStringList> archivedFiles(const QString& archivePath);
     // Writes every file entry of a zip archive into a folder (the working
     // folder unless another is named) under the last component of its name;
     // a folder entry, or a name no file can have, is passed over. 0 when every
@@ -79,7 +86,8 @@ public:
     // less room for the program's own working files.
     static qint64 unpackAllowance(const QString& folder);
     // A QTemporaryDir template for a folder of the program's own beside the
-    // working folder, on the same disk, which no name in an archive can reach.
+    // working folder, inside the same folder of the program's own (so on the
+    // same disk), which no name in an archive can reach.
     static QString besideWorkingFolder();
 
     // Puts a folder of the program's own (made from besideWorkingFolder, on

@@ -1,6 +1,7 @@
 #include "fakeprompts.h"
 #include "imageitem.h"
 #include "media.h"
+#include "modalanswerer.h"
 #include "processes.h"
 #include "projectfixture.h"
 #include "projectmanager.h"
@@ -101,11 +102,17 @@ class TestExport : public QObject
             pm.OnPreviewTimeout();
     }
 
-    // Cancels the "Exporting..." window as soon as it waits.
-    void cancelTheMergeWindow()
+    // Cancels the "Exporting..." window as soon as it waits: with its Cancel
+    // button, Escape, or the title bar's close button as the window system
+    // hands it on.
+    void cancelTheMergeWindow(const QString& how = "the Cancel button")
     {
-        QTimer::singleShot(0, &pm, [this]() {
+        QTimer::singleShot(0, &pm, [this, how]() {
             QVERIFY(pm.progressDialog && pm.progressDialog->isVisible());
+            if (how != "the Cancel button") {
+                ModalAnswerer::dismiss(pm.progressDialog, how);
+                return;
+            }
             auto* cancel = pm.progressDialog->findChild<QPushButton*>();
             QVERIFY(cancel);
             cancel->click();
@@ -600,13 +607,19 @@ private slots:
     void cancelledMergeStillWritesTheFilm_data()
     {
         QTest::addColumn<bool>("poolBusy");
-        QTest::newRow("cancelled while the merge runs") << false;
-        QTest::newRow("cancelled before the pool has started it") << true;
+        QTest::addColumn<QString>("how");
+        QTest::newRow("cancelled while the merge runs") << false << "the Cancel button";
+        QTest::newRow("cancelled before the pool has started it") << true << "the Cancel button";
+        QTest::newRow("Escape while the merge runs") << false << "Escape";
+        QTest::newRow("the close button while the merge runs") << false << "the close button";
     }
 
+    // The export's own progress window may be cancelled, every way a window
+    // can be: that ends only the wait.
     void cancelledMergeStillWritesTheFilm()
     {
         QFETCH(bool, poolBusy);
+        QFETCH(QString, how);
         FakePrompts prompts;
         const QString output = dir.filePath("cancelled.mp4");
         QFile::remove(output);
@@ -620,7 +633,7 @@ private slots:
         const int threads = poolBusy ? QThreadPool::globalInstance()->maxThreadCount() : 0;
         for (int i = 0; i < threads; ++i)
             QtConcurrent::run([&hold]() { hold.acquire(); });
-        cancelTheMergeWindow();
+        cancelTheMergeWindow(how);
         tickToEnd();
         hold.release(threads);
         QThreadPool::globalInstance()->waitForDone();
@@ -659,6 +672,73 @@ private slots:
         QCOMPARE(prompts.count("file"), action == "new" ? 1 : 2);
         // It read a working folder still whole.
         QVERIFY(QFileInfo(output).size() > 0);
+    }
+
+    void noActionStartsInTheExportsOwnWait_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("Open") << "open";
+        QTest::newRow("Save") << "save";
+        QTest::newRow("Save As") << "save as";
+        QTest::newRow("Export") << "export";
+        QTest::newRow("an item added") << "item";
+        QTest::newRow("music chosen") << "music";
+        QTest::newRow("a slide deleted") << "delete slide";
+        QTest::newRow("closing the window") << "close";
+    }
+
+    // The export's own window is modal while the merge runs, and whatever
+    // reaches the controller on another road does not start: the merge ends
+    // on the project it was given, and asks its question.
+    void noActionStartsInTheExportsOwnWait()
+    {
+        QFETCH(QString, action);
+        addSlide(1000);
+        const QList<Slide*> slides = pm.slides;
+        pm.projectFilePath = dir.filePath("kept.scb3");
+        QFile::remove(pm.projectFilePath);
+        FakePrompts prompts;
+        const QString output = dir.filePath("own wait.mp4");
+        QFile::remove(output);
+        prompts.fileAnswers << output;
+        connect(&pane, &ProjectPane::finishExport, &pm, &ProjectManager::OnFinishExport);
+        pm.gated = true;
+        bool refused = false;
+        QTimer::singleShot(0, &pm, [&]() {
+            QVERIFY(pm.progressDialog && pm.progressDialog->isVisible());
+            QCOMPARE(QApplication::activeModalWidget(), pm.progressDialog);
+            const int asked = prompts.asked.size();
+            // Let go first: an action that waited for the merge would
+            // otherwise wait for ever.
+            pm.gate.release();
+            bool kept = true;
+            if (action == "open")
+                pm.OnOpenProject();
+            else if (action == "save")
+                pm.OnSaveProject();
+            else if (action == "save as")
+                pm.OnSaveAsProject();
+            else if (action == "export")
+                pm.OnExportProject();
+            else if (action == "item")
+                pm.OnAddImage(new ImageItem());
+            else if (action == "music")
+                pm.OnAddMusic("element-1.mp3", 50, true);
+            else if (action == "delete slide")
+                pm.OnDeleteSlide(slides.first());
+            else
+                kept = !pm.OnCloseSCB();
+            refused = kept && prompts.asked.size() == asked && pm.slides == slides
+                      && pm.slides.last()->itemList.size() == 1 && pm.musicFile.isEmpty()
+                      && !QFileInfo::exists(pm.projectFilePath);
+        });
+        pm.OnExportProject();
+        tickToEnd();
+        QVERIFY2(refused, "the action started inside the wait");
+        // The merge's own question came after the wait.
+        QCOMPARE(prompts.asked.last().title, QString("File generated"));
+        // Both slides, two seconds each.
+        QCOMPARE(TestMedia::probeDuration(output), 4.0);
     }
 
     void aSignalWhileWaitingLetsTheMergeEndFirst_data() { aCancelledMergeIsWaitedFor_data(); }

@@ -1,6 +1,7 @@
 #include "fakeprompts.h"
 #include "imageitem.h"
 #include "media.h"
+#include "modalanswerer.h"
 #include "musiclibrary.h"
 #include "projectfixture.h"
 #include "projectsettings.h"
@@ -14,10 +15,15 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QProgressDialog>
 #include <QScreen>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QtConcurrent>
 #include <QtTest>
+
+#include <functional>
 
 namespace {
 
@@ -63,6 +69,38 @@ int redPixels(const QImage& image)
     return n;
 }
 
+// Runs once, as soon as the program waits behind a progress window: with the
+// window it waits behind.
+class DuringTheWait : public QObject
+{
+public:
+    explicit DuringTheWait(std::function<void(QProgressDialog*)> action)
+        : action(std::move(action))
+    {
+        connect(&poll, &QTimer::timeout, this, [this]() {
+            auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+            if (!dialog || ran)
+                return;
+            ran = true;
+            poll.stop();
+            this->action(dialog);
+        });
+        poll.start(10);
+    }
+
+    bool ran = false;
+
+private:
+    std::function<void(QProgressDialog*)> action;
+    QTimer poll;
+};
+
+void tryToDismiss(QProgressDialog* dialog, const QString& how)
+{
+    ModalAnswerer::dismiss(dialog, how);
+    QCoreApplication::processEvents();
+}
+
 } // namespace
 
 // The main window with its controller: slides added, deleted and moved, the
@@ -72,6 +110,8 @@ class TestMainWindow : public QObject
     Q_OBJECT
 
     QScopedPointer<Scribeo> window;
+    // Holds the merge of an earlier export until the test lets it go.
+    QSemaphore mergeGate;
 
     ProjectManager& pm() { return window->projectManager; }
     QString slideInfo() { return window->statusbar.slideInfoLabel.text(); }
@@ -136,7 +176,39 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(window.data()));
     }
 
-    void cleanup() { window.reset(); }
+    void cleanup()
+    {
+        mergeGate.release(1000);
+        window.reset();
+        mergeGate.tryAcquire(mergeGate.available());
+    }
+
+    // The merge of an export whose progress window was cancelled, still
+    // running: held until the test releases mergeGate.
+    void holdAMerge()
+    {
+        pm().mergeFuture = QtConcurrent::run([this]() {
+            mergeGate.acquire();
+            return true;
+        });
+    }
+
+    // A project worth keeping: two slides, a picture on the first.
+    QStringList projectWorthKeeping(const QTemporaryDir& dir)
+    {
+        addRedBlock(dir);
+        addSlides(2);
+        pm().slides.first()->setSelected(true);
+        return ProjectFixture::describe(pm(), window->projectPane);
+    }
+
+    QStringList titlesAsked(const FakePrompts& prompts)
+    {
+        QStringList titles;
+        for (const FakePrompts::Asked& question : prompts.asked)
+            titles << question.title;
+        return titles;
+    }
 
     void startsOnOneEmptySelectedSlide()
     {
@@ -896,6 +968,156 @@ private slots:
         QVERIFY(shown->sourceFile.isEmpty());
         QCOMPARE(shown->volumeSlider.value(), 10);
         delete shown;
+    }
+
+    void theWaitForAMergeCannotBeDismissed_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("dismissal");
+        QTest::addColumn<QStringList>("asked");
+        for (const char* dismissal : {"Escape", "the close button"}) {
+            QTest::newRow(qPrintable(QString("New Project, ") + dismissal))
+                << "Ctrl+N" << dismissal << QStringList{"Confirmation"};
+            QTest::newRow(qPrintable(QString("Open, ") + dismissal))
+                << "Ctrl+O" << dismissal << QStringList{"Save Project?", "Load Project"};
+            QTest::newRow(qPrintable(QString("the next Export, ") + dismissal))
+                << "Export" << dismissal << QStringList{"Export Project"};
+        }
+    }
+
+    // New, Open and Export wait for the merge of an export whose own window
+    // was cancelled, before they clear the working folder or merge again. The
+    // window of that wait stays, and stays modal, until the merge has ended;
+    // only then does the action go on.
+    void theWaitForAMergeCannotBeDismissed()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, dismissal);
+        QFETCH(QStringList, asked);
+        QTemporaryDir dir;
+        const QStringList before = projectWorthKeeping(dir);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.data()));
+        holdAMerge();
+        FakePrompts prompts;
+        prompts.buttonAnswers << (action == "Ctrl+N" ? QMessageBox::Yes : QMessageBox::No);
+
+        QString title;
+        bool stayed = false;
+        DuringTheWait wait([&](QProgressDialog* dialog) {
+            title = dialog->windowTitle();
+            tryToDismiss(dialog, dismissal);
+            stayed = dialog->isVisible() && QApplication::activeModalWidget() == dialog;
+            // Nothing of the action has happened yet.
+            stayed = stayed && prompts.asked.size() == (action == "Ctrl+N" ? 1 : 0);
+            mergeGate.release();
+        });
+        if (action == "Export")
+            window->toolbar.exportButton->click();
+        else
+            QTest::keySequence(window.data(), QKeySequence(action));
+        QVERIFY(wait.ran);
+        QCOMPARE(title, QString("Exporting..."));
+        QVERIFY2(stayed, "the window was dismissed while the merge ran");
+        QVERIFY(pm().mergeFuture.isFinished());
+        QCOMPARE(titlesAsked(prompts), asked);
+        if (action == "Ctrl+N") {
+            QCOMPARE(pm().slides.size(), 1);
+            QVERIFY(pm().isProjectEmpty());
+        } else {
+            QCOMPARE(ProjectFixture::describe(pm(), window->projectPane), before);
+        }
+        QVERIFY(!window->toolbar.isPreviewing);
+        QCOMPARE(ProjectSettings::m_currentMode, int(MODE_EDIT));
+    }
+
+    void noProjectActionStartsWhileAMergeIsWaitedFor_data()
+    {
+        QTest::addColumn<QString>("attempt");
+        for (const char* keys : {"Ctrl+N", "Ctrl+O", "Ctrl+S"})
+            QTest::newRow(keys) << keys;
+        for (const char* button : {"New Project", "Open Project", "Save Project", "Save As...",
+                                   "New Slide", "Export"})
+            QTest::newRow(qPrintable("the " + QString(button) + " button")) << button;
+        QTest::newRow("an item from an import window") << "item";
+        QTest::newRow("a background from the backgrounds window") << "background";
+        QTest::newRow("a hand from the hands window") << "hand";
+        QTest::newRow("music from the music window") << "music";
+        QTest::newRow("a voice-over from the voice-over window") << "voice-over";
+        QTest::newRow("a slide deleted from its menu") << "delete slide";
+        QTest::newRow("a slide moved from its menu") << "move slide";
+        QTest::newRow("closing the window") << "close";
+    }
+
+    // Open waits for the merge; whatever else is tried meanwhile does not
+    // start, even with the wait's window pressed to go away first. Open then
+    // goes on, and the project is as it was.
+    void noProjectActionStartsWhileAMergeIsWaitedFor()
+    {
+        QFETCH(QString, attempt);
+        QTemporaryDir dir;
+        const QStringList before = projectWorthKeeping(dir);
+        const QList<Slide*> slides = pm().slides;
+        const QStringList files = QDir(TEMP_WORK_PATH).entryList(QDir::Files);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.data()));
+        holdAMerge();
+        FakePrompts prompts;
+        // Open's own question; then no name for the file, so that it opens
+        // nothing.
+        prompts.buttonAnswers << QMessageBox::No;
+        ToolbarPane& toolbar = window->toolbar;
+        QMap<QString, QToolButton*> buttons{
+            {"New Project", toolbar.newButton},   {"Open Project", toolbar.openButton},
+            {"Save Project", toolbar.saveButton}, {"Save As...", toolbar.saveAsButton},
+            {"New Slide", toolbar.newSlideButton}, {"Export", toolbar.exportButton}};
+        bool closed = false;
+        DuringTheWait wait([&](QProgressDialog* dialog) {
+            tryToDismiss(dialog, "Escape");
+            tryToDismiss(dialog, "the close button");
+            // Let go first: the wait lasts until events are handled again,
+            // and an attempt that waited for the merge would otherwise wait
+            // for ever.
+            mergeGate.release();
+            if (attempt.startsWith("Ctrl+")) {
+                // As a user clicks into the main window first.
+                QApplication::setActiveWindow(window.data());
+                QTest::keySequence(window.data(), QKeySequence(attempt));
+            }
+            else if (buttons.contains(attempt))
+                buttons[attempt]->click();
+            else if (attempt == "item")
+                emit toolbar.addImageToProject(new ImageItem());
+            else if (attempt == "background")
+                emit toolbar.addBackgroundToSlide(dir.filePath("red.svg"));
+            else if (attempt == "hand")
+                emit toolbar.changeDrawHand(ProjectFixture::kDrawHand);
+            else if (attempt == "music")
+                emit toolbar.addMusicToProject("element-1.mp3", 50, true);
+            else if (attempt == "voice-over")
+                emit toolbar.addVOToProject("element-2.mp3", 50);
+            else if (attempt == "delete slide")
+                emit slides.first()->deleteSlide(slides.first());
+            else if (attempt == "move slide")
+                emit slides.last()->moveSlideUp(slides.last());
+            else if (attempt == "close")
+                closed = window->close();
+        });
+        QTest::keySequence(window.data(), QKeySequence("Ctrl+O"));
+        QVERIFY(wait.ran);
+        QVERIFY(pm().mergeFuture.isFinished());
+        // Open's questions, and nothing of the attempt.
+        QCOMPARE(titlesAsked(prompts), (QStringList{"Save Project?", "Load Project"}));
+        QVERIFY(!closed);
+        QVERIFY(window->isVisible());
+        QCOMPARE(pm().slides, slides);
+        QCOMPARE(ProjectFixture::describe(pm(), window->projectPane), before);
+        QCOMPARE(QDir(TEMP_WORK_PATH).entryList(QDir::Files), files);
+        QVERIFY(!window->toolbar.isPreviewing);
+        QCOMPARE(ProjectSettings::m_currentMode, int(MODE_EDIT));
+        // Once the wait is over, the project takes changes again.
+        emit toolbar.addNewSlide();
+        QCOMPARE(pm().slides.size(), slides.size() + 1);
     }
 
     void destroyingTheWindowFreesEachPartOnce()

@@ -8,10 +8,12 @@
 #include "utils.h"
 #include "videodialog.h"
 #include "workingfiles.h"
+#include "ziptools.h"
 
 #include <QApplication>
 #include <QProcess>
 #include <QProgressDialog>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTimer>
@@ -96,7 +98,32 @@ int runBusyAtExit(QApplication& app)
     return result;
 }
 
-// The working folders that programs made in a temp folder.
+// The program's window, as main makes it, once it has opened the project that
+// SCB_PROJECT names: "opened" and its working folder on standard output.
+// Then it ends on a signal, or closes its window (the project not saved) as
+// soon as something comes on standard input.
+int runOpenedProject(QApplication& app)
+{
+    initHandsCoordMap();
+    TerminationSignals quitOnSignals;
+    auto* window = new Scribeo();
+    window->show();
+    auto* prompts = new FakePrompts();
+    prompts->fileAnswers << qEnvironmentVariable("SCB_PROJECT");
+    QTimer::singleShot(0, window, [window]() {
+        window->projectManager.OnOpenProject();
+        std::printf("opened %s\n", qPrintable(TEMP_WORK_PATH));
+        std::fflush(stdout);
+    });
+    auto* input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, window);
+    QObject::connect(input, &QSocketNotifier::activated, window, [window, input]() {
+        input->setEnabled(false);
+        window->close();
+    });
+    return app.exec();
+}
+
+// The folders that programs made in a temp folder.
 QStringList workingFolders(const QString& temp)
 {
     return QDir(temp).entryList({"SCB-*"}, QDir::AllEntries | QDir::Hidden);
@@ -205,6 +232,68 @@ private slots:
         QCOMPARE(workingFolders(temp), QStringList());
     }
 
+    void theProgramsFolderGoesWhenItEnds_data()
+    {
+        QTest::addColumn<bool>("signalled");
+        QTest::newRow("a signal, after an open") << true;
+        QTest::newRow("the window closed, after an open") << false;
+    }
+
+    // An open puts the project's files in the working folder's place: in the
+    // program's own folder, as the working folder itself. That folder is the
+    // one thing the program has in the temp folder, its owner's only, and it
+    // goes with everything in it when the program ends.
+    void theProgramsFolderGoesWhenItEnds()
+    {
+        QFETCH(bool, signalled);
+        const QString temp = dir.filePath(signalled ? "opened-signalled" : "opened-closed");
+        const QString project = dir.filePath("star.scb3");
+        ZipTools::write(project,
+                        {{"settings.xml", "<root><slide><items><item type=\"1\"><svgpath>star.svg"
+                                          "</svgpath></item></items></slide></root>"},
+                         {"star.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='90' "
+                                      "height='60'><path d='M 5 5 L 85 55' stroke='#000000' "
+                                      "stroke-width='4'/></svg>"}});
+        QProcessEnvironment environment = environmentWithTemp(temp);
+        environment.insert("SCB_ROLE", "opened-project");
+        environment.insert("SCB_PROJECT", project);
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.setStandardErrorFile(temp + ".log");
+        program.start(QCoreApplication::applicationFilePath(), QStringList());
+        QVERIFY(program.waitForStarted(kHangGuardMs));
+        QVERIFY(QTest::qWaitFor(
+            [&]() { return program.canReadLine() || program.state() != QProcess::Running; },
+            kHangGuardMs));
+        const QString line = QString::fromUtf8(program.readLine()).trimmed();
+        QVERIFY2(line.startsWith("opened "), qPrintable(line));
+        const QString working = QDir::cleanPath(line.mid(7));
+
+        const QStringList folders = workingFolders(temp);
+        QCOMPARE(folders.size(), 1);
+        const QFileInfo own(temp + "/" + folders.first());
+        QVERIFY(own.isDir() && !own.isSymLink());
+        const QFileDevice::Permissions others =
+            QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        QCOMPARE(own.permissions() & others, QFileDevice::Permissions());
+        QCOMPARE(QFileInfo(working).path(), own.filePath());
+        QCOMPARE(QDir(working).entryList(QDir::Files, QDir::Name),
+                 (QStringList{"settings.xml", "star.svg"}));
+
+        if (signalled)
+            QCOMPARE(::kill(pid_t(program.processId()), SIGTERM), 0);
+        else
+            program.write("\n");
+        const bool ended = program.waitForFinished(kHangGuardMs);
+        if (!ended)
+            program.kill();
+        QVERIFY2(ended, "the program runs on");
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(workingFolders(temp), QStringList());
+    }
+
     // The program waits for its pool after the event loop has ended; a
     // second signal then must not end it before its working folder is gone.
     void aSecondSignalWhileWaitingForThePool()
@@ -271,6 +360,8 @@ int main(int argc, char* argv[])
         return runCancelledImport(app);
     if (qEnvironmentVariable("SCB_ROLE") == "busy-at-exit")
         return runBusyAtExit(app);
+    if (qEnvironmentVariable("SCB_ROLE") == "opened-project")
+        return runOpenedProject(app);
     TestProgramExit test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);

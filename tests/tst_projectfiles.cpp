@@ -39,6 +39,32 @@ bool renameUntilRefused(const QString& from, const QString& to)
     return QDir().rename(from, to);
 }
 
+// Another local user, who watches the folders the program renames in and,
+// as soon as a rename frees a name, makes a folder of that name that anyone
+// may write to, with a file of theirs in it. They can make one only where
+// the folder that holds the name lets others write. Counts the folders made.
+int foldersTaken = 0;
+
+// Read, write and enter for everyone.
+const QFileDevice::Permissions kAnyone = QFileDevice::Permissions(0x7777);
+
+bool renameWatchedByAnotherUser(const QString& from, const QString& to)
+{
+    if (!QDir().rename(from, to))
+        return false;
+    const QFileInfo freed(from);
+    if (!QFileInfo(freed.path()).permissions().testFlag(QFileDevice::WriteOther))
+        return true;
+    if (QDir().mkdir(from)) {
+        QFile::setPermissions(from, kAnyone);
+        QFile planted(from + "/planted.svg");
+        if (planted.open(QIODevice::WriteOnly))
+            planted.write("<svg xmlns='http://www.w3.org/2000/svg'/>");
+        ++foldersTaken;
+    }
+    return true;
+}
+
 // Puts the refusing renamer in place while it lives.
 struct RefusedRename
 {
@@ -288,8 +314,8 @@ private slots:
         QTest::addColumn<int>("archived");
         QTest::newRow("one picture, music and a voice-over")
             << 1 << false << false << true << true << "File saved with 3 elements." << 4;
-        QTest::newRow("two pictures of one file counted twice, archived once")
-            << 2 << true << false << false << false << "File saved with 2 elements." << 2;
+        QTest::newRow("two pictures of one file: written once, counted once")
+            << 2 << true << false << false << false << "File saved with 1 elements." << 2;
         QTest::newRow("background and three pictures")
             << 3 << false << true << false << false << "File saved with 4 elements." << 5;
     }
@@ -764,8 +790,8 @@ private slots:
         const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
                                           | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
         QCOMPARE(QFileInfo(working).permissions() & (owner | others), owner);
-        QCOMPARE(QDir(QDir::tempPath()).entryList({QFileInfo(working).fileName() + "-*"},
-                                                  QDir::AllEntries | QDir::Hidden),
+        QCOMPARE(QDir(QFileInfo(working).path()).entryList({QFileInfo(working).fileName() + "-*"},
+                                                           QDir::AllEntries | QDir::Hidden),
                  QStringList());
         if (!refused) {
             QCOMPARE(prompts.count("warning") + prompts.count("critical"), 0);
@@ -790,6 +816,148 @@ private slots:
         QCOMPARE(ProjectFixture::describe(pm, pane), before);
         QCOMPARE(pm.projectFilePath, fixtures.filePath("earlier.scb3"));
         QCOMPARE(workingFolder(), filesBefore);
+    }
+
+    // Opening a project renames folders: the working folder aside, and the
+    // unpacked one into its place. Each rename frees a name for a moment.
+    // Another user who takes it must not become the owner of the program's
+    // working folder: the program makes every such name inside a folder of
+    // its own that no one else may write to.
+    void anotherUserCannotTakeTheWorkingFoldersName()
+    {
+        const QString path = fixtures.filePath("watched.scb3");
+        ZipTools::write(path, {{"settings.xml", "<root><slide><items>" + starItem().toUtf8()
+                                                    + "</items></slide></root>"},
+                               {"star.svg", contents(star())}});
+        QVERIFY(ProjectFixture::build(pm, pane, fixtures.path()));
+        // The temp folder as the system's is: anyone may make names in it.
+        const QString temp = QDir::tempPath();
+        const QFile::Permissions tempPermissions = QFileInfo(temp).permissions();
+        QVERIFY(QFile::setPermissions(temp, kAnyone));
+
+        FakePrompts prompts;
+        prompts.buttonAnswers << QMessageBox::No;
+        prompts.fileAnswers << path;
+        foldersTaken = 0;
+        Utils::setRenamer(renameWatchedByAnotherUser);
+        pm.OnOpenProject();
+        Utils::setRenamer(nullptr);
+        QFile::setPermissions(temp, tempPermissions);
+
+        // No name was free for them, and the project opened in the
+        // program's own folder.
+        QCOMPARE(foldersTaken, 0);
+        QCOMPARE(prompts.count("warning") + prompts.count("critical"), 0);
+        QCOMPARE(pm.projectFilePath, path);
+        QCOMPARE(pm.slides.size(), 1);
+        QCOMPARE(pm.slides.first()->itemList.size(), 1);
+        const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+        const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
+                                          | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+        const QFileInfo working(QDir::cleanPath(TEMP_WORK_PATH));
+        QVERIFY(working.isDir() && !working.isSymLink());
+        QCOMPARE(working.permissions() & (owner | others), owner);
+        QCOMPARE(QDir(working.filePath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot,
+                                                    QDir::Name),
+                 (QStringList{"settings.xml", "star.svg"}));
+        // The folder that holds it is the program's, and only its.
+        const QFileInfo parent(working.path());
+        QCOMPARE(parent.path(), temp);
+        QVERIFY(parent.fileName().startsWith("SCB-"));
+        QCOMPARE(parent.permissions() & (owner | others), owner);
+    }
+
+    void saveSaysWhichFilesAreMissing_data()
+    {
+        QTest::addColumn<QString>("earlier");
+        QTest::addColumn<bool>("everyMedium");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("replaced");
+        const int none = QMessageBox::NoButton;
+        QTest::newRow("first save, the music missing: saved without it, and said")
+            << "none" << false << none << true;
+        QTest::newRow("every media file missing, the archive held them, No: it stays")
+            << "archive" << true << int(QMessageBox::No) << false;
+        QTest::newRow("every media file missing, the archive held them, Yes: replaced, and said")
+            << "archive" << true << int(QMessageBox::Yes) << true;
+        QTest::newRow("the music missing, the archive never held it: replaced, and said")
+            << "archive without music" << false << none << true;
+        QTest::newRow("the music missing, the file there is no archive, No: it stays")
+            << "not an archive" << false << int(QMessageBox::No) << false;
+    }
+
+    // Save writes what it has, counts what it wrote, and names what the
+    // project lacks. An earlier archive that holds what is missing now is
+    // replaced only when the user says so.
+    void saveSaysWhichFilesAreMissing()
+    {
+        QFETCH(QString, earlier);
+        QFETCH(bool, everyMedium);
+        QFETCH(int, answer);
+        QFETCH(bool, replaced);
+        QVERIFY(ProjectFixture::build(pm, pane, fixtures.path()));
+        QTemporaryDir target;
+        const QString path = target.filePath("talk.scb3");
+        pm.projectFilePath = path;
+        if (earlier == "archive") {
+            QCOMPARE(pm.saveProjectFile(path), 7);
+        } else if (earlier == "archive without music") {
+            pm.OnAddMusic(QString(), 70, true);
+            QCOMPARE(pm.saveProjectFile(path), 6);
+            pm.OnAddMusic("element-music.mp3", 70, true);
+        } else if (earlier == "not an archive") {
+            QFile other(path);
+            QVERIFY(other.open(QIODevice::WriteOnly));
+            other.write("notes of mine");
+        }
+        const QByteArray before = contents(path);
+
+        // The files the archive would hold, in its list's order.
+        QBuffer document;
+        document.open(QIODevice::WriteOnly);
+        const QStringList list = pm.archiveList(pm.writeSettingsDocument(document));
+        QStringList missing;
+        for (const QString& name : list.mid(1)) {
+            if (everyMedium || name == "element-music.mp3")
+                missing << name;
+        }
+        QCOMPARE(missing.size(), everyMedium ? 7 : 1);
+        for (const QString& name : missing)
+            QVERIFY(QFile::remove(TEMP_WORK_PATH + name));
+
+        FakePrompts prompts;
+        if (answer != QMessageBox::NoButton)
+            prompts.buttonAnswers << QMessageBox::StandardButton(answer);
+        pm.OnSaveProject();
+        if (answer != QMessageBox::NoButton) {
+            QCOMPARE(prompts.asked.first().kind, QString("question"));
+            QCOMPARE(prompts.asked.first().title, QString("Save Project"));
+            QCOMPARE(prompts.asked.first().text,
+                     "These files of the project are missing from its working folder: "
+                         + missing.join(", ") + ". " + path
+                         + " holds them, and saved now it would lose them. Save without them?");
+            QCOMPARE(prompts.asked.first().defaultButton, QMessageBox::No);
+        } else {
+            QCOMPARE(prompts.count("question"), 0);
+        }
+        if (!replaced) {
+            QCOMPARE(prompts.asked.size(), 1);
+            QCOMPARE(contents(path), before);
+            return;
+        }
+        const QStringList archived = ZipTools::list(path);
+        QVERIFY(ZipTools::verify(path));
+        QCOMPARE(archived.size(), 1 + 7 - missing.size());
+        for (const QString& name : missing)
+            QVERIFY(!archived.contains(name));
+        QCOMPARE(prompts.asked.last().kind, QString("warning"));
+        QCOMPARE(prompts.asked.last().title, QString("File Saved"));
+        QCOMPARE(prompts.asked.last().text,
+                 QString("File saved with %1 elements. These files of the project are missing "
+                         "from its working folder and are not in it: %2.")
+                     .arg(archived.size() - 1)
+                     .arg(missing.join(", ")));
+        QCOMPARE(pm.projectFilePath, path);
     }
 
     void opensDespiteOddEntries_data()

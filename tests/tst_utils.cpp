@@ -229,17 +229,33 @@ private slots:
         QVERIFY(QDir(TEMP_WORK_PATH).exists());
     }
 
-    // The program made its working folder itself: a new one, for its owner only.
+    // The program made its working folder itself: a new one, for its owner
+    // only, inside a folder of its own in the temp folder, for its owner only
+    // too, that holds nothing else. Folders made beside the working folder
+    // are made in there.
     void workingFolderOfItsOwn()
     {
-        const QFileInfo folder(TEMP_WORK_PATH);
+        const QFileDevice::Permissions others =
+            QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        const QFileInfo folder(QDir::cleanPath(TEMP_WORK_PATH));
         QVERIFY(folder.isDir());
         QVERIFY(!folder.isSymLink());
-        QCOMPARE(folder.permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup
-                                         | QFileDevice::ExeGroup | QFileDevice::ReadOther
-                                         | QFileDevice::WriteOther | QFileDevice::ExeOther),
-                 QFileDevice::Permissions());
+        QCOMPARE(folder.permissions() & others, QFileDevice::Permissions());
         QVERIFY(folder.permissions().testFlag(QFileDevice::WriteOwner));
+        const QFileInfo parent(folder.path());
+        QCOMPARE(parent.path(), QDir::tempPath());
+        QVERIFY(parent.fileName().startsWith("SCB-"));
+        QVERIFY(parent.isDir() && !parent.isSymLink());
+        QCOMPARE(parent.permissions() & others, QFileDevice::Permissions());
+        QCOMPARE(QDir(parent.filePath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot
+                                                   | QDir::Hidden),
+                 QStringList{folder.fileName()});
+        {
+            QTemporaryDir beside(Utils::besideWorkingFolder());
+            QVERIFY(beside.isValid());
+            QCOMPARE(QFileInfo(beside.path()).path(), parent.filePath());
+        }
 
         // Emptied, it keeps its permissions; made again after it went, the same.
         Utils::clearTemp();
@@ -263,6 +279,10 @@ private slots:
         QVERIFY(theirs.startsWith(QDir::tempPath() + "/SCB-"));
         QVERIFY(theirs != TEMP_WORK_PATH);
         QVERIFY(!QFileInfo::exists(theirs));
+        // The folder of its own that held it went with it.
+        const QString theirFolder = QFileInfo(QDir::cleanPath(theirs)).path();
+        QVERIFY(theirFolder != QDir::tempPath());
+        QVERIFY(!QFileInfo::exists(theirFolder));
 
         QFile mine(TEMP_WORK_PATH + "unsaved.png");
         QVERIFY(mine.open(QIODevice::ReadOnly));

@@ -64,7 +64,10 @@ void Scribeo::makeConnections()
             &ProjectManager::OnPreviewProjectFromItem);
     connect(tb, qOverload<bool>(&ToolbarPane::previewProject), pm, &ProjectManager::OnPreviewProject);
     connect(tb, &ToolbarPane::exportProject, pm, &ProjectManager::OnExportProject);
-    connect(tb, &ToolbarPane::addNewSlide, pm, &ProjectManager::addNewSlide);
+    connect(tb, &ToolbarPane::addNewSlide, pm, [pm]() {
+        if (!ProjectManager::refusedWhileWaiting("A new slide"))
+            pm->addNewSlide();
+    });
     connect(tb, &ToolbarPane::saveProject, pm, &ProjectManager::OnSaveProject);
     connect(tb, &ToolbarPane::saveasProject, pm, &ProjectManager::OnSaveAsProject);
     connect(tb, &ToolbarPane::openProject, pm, &ProjectManager::OnOpenProject);
@@ -138,6 +141,8 @@ void Scribeo::OnUpdateProject()
 
 void Scribeo::startNewProject()
 {
+    if (ProjectManager::refusedWhileWaiting("New Project"))
+        return;
     if (Prompts::question(this, "Confirmation",
                           "Are you sure you want to start new project? Unsaved changes will be lost.")
         != QMessageBox::Yes)

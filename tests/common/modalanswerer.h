@@ -2,11 +2,13 @@
 #define MODALANSWERER_H
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QList>
 #include <QPointer>
 #include <QStringList>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -31,6 +33,18 @@ public:
     }
 
     QStringList titles;
+
+    // Goes away from a window as a user would: "Escape", or "the close
+    // button" of its title bar as the window system hands it on.
+    static void dismiss(QWidget* window, const QString& how)
+    {
+        if (how == "Escape") {
+            QTest::keyClick(window, Qt::Key_Escape);
+        } else {
+            QCloseEvent close;
+            QCoreApplication::sendEvent(window->windowHandle(), &close);
+        }
+    }
 
 private:
     void look()
