@@ -565,6 +565,7 @@ void ProjectManager::OnFinishExport(QString rawVideo, QString exportPath)
     progressDialog->setLabelText("Preparing Video");
     const MergeSnapshot snapshot = mergeSnapshot();
     exportOutputPath = exportPath;
+    mergeFailure.clear();
 
     mergeFuture = QtConcurrent::run([this, rawVideo, exportPath, snapshot]() {
         return OnMergeSound(rawVideo, exportPath, snapshot);
@@ -575,7 +576,7 @@ void ProjectManager::OnFinishExport(QString rawVideo, QString exportPath)
 bool ProjectManager::OnMergeSound(QString rawVideo, QString exportPath, MergeSnapshot snapshot)
 {
     MergeTools tools;
-    return SoundMerge::merge(snapshot, rawVideo, exportPath, tools);
+    return SoundMerge::merge(snapshot, rawVideo, exportPath, tools, &mergeFailure);
 }
 
 void ProjectManager::waitForMerge()
@@ -615,8 +616,9 @@ void ProjectManager::OnMergeSoundFinished()
             == QMessageBox::Yes)
             Prompts::openUrl(QUrl::fromLocalFile(exportOutputPath), projectPane);
     } else {
+        const QString reason = mergeFailure.isEmpty() ? QString() : "\n" + mergeFailure;
         Prompts::warning(projectPane, "Export failed",
-                         "The video could not be written to " + exportOutputPath + ".");
+                         "The video could not be written to " + exportOutputPath + "." + reason);
     }
     if (progressDialog) {
         // Still inside its exec(): it goes once that has returned.

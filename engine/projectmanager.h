@@ -112,6 +112,9 @@ public:
     QProgressDialog* progressDialog = nullptr;
     // The last export's merge; its result tells whether it wrote the film.
     QFuture<bool> mergeFuture;
+    // What kept the last merge from writing the film, when it can say; the
+    // merge writes it before it ends, and it is read only once it has.
+    QString mergeFailure;
 
 signals:
     void previewProject(BaseItem* item);

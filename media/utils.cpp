@@ -319,8 +319,10 @@ namespace {
 // Sound that sox joins and mixes: plain samples, stereo at 44.1 kHz. An MP3
 // starts late by its encoder's delay and padding when sox reads it, and
 // again each time one is written, so a track joined or mixed as MP3 no
-// longer starts with its picture; ffmpeg decodes an MP3 without them.
-const QStringList kWavOutput{"-ac", "2", "-ar", "44100"};
+// longer starts with its picture; ffmpeg decodes an MP3 without them. A
+// mono track goes to both sides at its own level, as a player plays it
+// (ffmpeg's own upmix would lower it by 3 dB); a stereo one stays as it is.
+const QStringList kWavOutput{"-af", "pan=stereo|FL=FL+FC|FR=FR+FC", "-ar", "44100"};
 
 // The bare name of a file that the tools wrote whole; "" (with the file
 // gone) when one of them failed or nothing was written.

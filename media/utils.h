@@ -70,7 +70,8 @@ public:
     // is and nothing runs.
     static QString getAudioTrackFromVideoOffset(const QString& name, double offsetMs);
     // A working-folder track as a new WAV that starts where its sound starts,
-    // stereo at 44100 Hz; "" when the tool failed or wrote nothing.
+    // stereo at 44100 Hz (a mono track on both sides at its own level); ""
+    // when the tool failed or wrote nothing.
     static QString getAudioTrackAsWav(const QString& name);
 
     static void copyFolder(const QString& sourceFolder, const QString& destFolder,

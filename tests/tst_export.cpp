@@ -140,6 +140,24 @@ class TestExport : public QObject
         return output;
     }
 
+    // Exports the project into a film of that name, answering No to the
+    // closing question; what was asked comes back in prompts.
+    QString exportFilm(const QString& name, FakePrompts& prompts)
+    {
+        const QString film = dir.filePath(name);
+        prompts.fileAnswers << film;
+        prompts.buttonAnswers << QMessageBox::No;
+        pm.OnExportProject();
+        tickToEnd();
+        return film;
+    }
+
+    QString exportFilm(const QString& name)
+    {
+        FakePrompts prompts;
+        return exportFilm(name, prompts);
+    }
+
     // New Project, Open or the next Export, each of which waits for the merge.
     void startAction(const QString& action)
     {
@@ -425,15 +443,6 @@ private slots:
         pm.OnAddMusic("music.mp3", 30, true);
         pm.OnAddVO("voice.mp3", 80);
         connect(&pane, &ProjectPane::finishExport, &pm, &ProjectManager::OnFinishExport);
-        auto exportFilm = [this](const QString& name) {
-            const QString film = dir.filePath(name);
-            FakePrompts prompts;
-            prompts.fileAnswers << film;
-            prompts.buttonAnswers << QMessageBox::No;
-            pm.OnExportProject();
-            tickToEnd();
-            return film;
-        };
         const QString saved = exportFilm("saved.mp4");
         QCOMPARE(TestMedia::probeStreams(saved),
                  (QStringList{"h264|video|640|480|25/1", "aac|audio|0/0"}));
