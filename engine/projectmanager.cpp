@@ -1052,7 +1052,8 @@ bool ProjectManager::readSettingsDocument(const QString& folder, QDomDocument& d
 
 void ProjectManager::loadSettingsDocument(const QDomDocument& document)
 {
-    readCanvasSettings(document.elementsByTagName("canvassettings").at(0).toElement());
+    const QStringList missing =
+        readCanvasSettings(document.elementsByTagName("canvassettings").at(0).toElement());
     // The canvas takes its size before the slides are drawn into their thumbnails.
     emit resetCanvas();
     readSlides(document);
@@ -1060,9 +1061,31 @@ void ProjectManager::loadSettingsDocument(const QDomDocument& document)
         projectPane->repaint();
     emit updateStatus("Project loading complete");
     emit resetCanvas();
+    if (!missing.isEmpty())
+        Prompts::warning(projectPane, "Open Project",
+                         "The project file does not hold " + missing.join(" and ")
+                             + ". The project opens without "
+                             + (missing.size() > 1 ? "them." : "it."));
 }
 
-void ProjectManager::readCanvasSettings(const QDomElement& settings)
+QStringList ProjectManager::dropMissingTracks()
+{
+    // Kept, a track that is not there would pass for the project's in the
+    // music and voice-over windows, and make every export fail.
+    QStringList missing;
+    auto drop = [&missing](QString& file, const QString& what) {
+        if (file.isEmpty() || QFileInfo(TEMP_WORK_PATH + file).size() > 0)
+            return;
+        qWarning() << "The project names" << what << file << "but does not hold it";
+        missing << what + " " + file;
+        file.clear();
+    };
+    drop(musicFile, "the music");
+    drop(voiceOverFile, "the voice-over");
+    return missing;
+}
+
+QStringList ProjectManager::readCanvasSettings(const QDomElement& settings)
 {
     // Called on a project just made new: the canvas holds the default hands.
     const QString defaultDrawHand = projectPane ? projectPane->drawHand : QString();
@@ -1104,6 +1127,7 @@ void ProjectManager::readCanvasSettings(const QDomElement& settings)
             voiceOverVolume = readVolume(name, value);
         }
     }
+    const QStringList missing = dropMissingTracks();
     emit projectMusicChanged(musicFile, musicVolume, musicRepeat);
     emit projectVoiceOverChanged(voiceOverFile, voiceOverVolume);
     // Only the sizes the settings window offers: a zero or tiny canvas would
@@ -1114,6 +1138,7 @@ void ProjectManager::readCanvasSettings(const QDomElement& settings)
         ProjectSettings::nCanvasWidth = 640;
         ProjectSettings::nCanvasHeight = 480;
     }
+    return missing;
 }
 
 void ProjectManager::readSlides(const QDomDocument& document)

@@ -220,7 +220,11 @@ private:
     bool readProjectArchive(const QString& file, const QString& folder, QDomDocument& document);
     bool readSettingsDocument(const QString& folder, QDomDocument& document);
     void loadSettingsDocument(const QDomDocument& document);
-    void readCanvasSettings(const QDomElement& settings);
+    // Returns the sound tracks it left out: named, but not in the project.
+    QStringList readCanvasSettings(const QDomElement& settings);
+    // Takes out the music and the voice-over when the working folder does
+    // not hold them; each one taken out, named ("the music x.mp3").
+    QStringList dropMissingTracks();
     void readSlides(const QDomDocument& document);
 };
 

@@ -457,6 +457,72 @@ private slots:
         QCOMPARE(TestMedia::frameDigests(opened), digests);
     }
 
+    // A project whose file names a music or voice-over that it does not hold
+    // (made by hand, or saved while the file was gone): it opens with a
+    // warning that names what is missing, without it, and exports.
+    void aTrackMissingFromTheProjectFile_data()
+    {
+        QTest::addColumn<bool>("musicMissing");
+        QTest::addColumn<bool>("voiceMissing");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("the music") << true << false
+                                   << "The project file does not hold the music music.mp3. "
+                                      "The project opens without it.";
+        QTest::newRow("the voice-over") << false << true
+                                        << "The project file does not hold the voice-over "
+                                           "voice.mp3. The project opens without it.";
+        QTest::newRow("both") << true << true
+                              << "The project file does not hold the music music.mp3 and the "
+                                 "voice-over voice.mp3. The project opens without them.";
+    }
+
+    void aTrackMissingFromTheProjectFile()
+    {
+        QFETCH(bool, musicMissing);
+        QFETCH(bool, voiceMissing);
+        QFETCH(QString, warning);
+        pm.initNewProject();
+        addSlide(2000);
+        QVERIFY(TestMedia::makeTone(TEMP_WORK_PATH + "music.mp3", 4, 500));
+        QVERIFY(TestMedia::makeTone(TEMP_WORK_PATH + "voice.mp3", 4, 1500));
+        pm.OnAddMusic("music.mp3", 100, false);
+        pm.OnAddVO("voice.mp3", 100);
+        if (musicMissing)
+            QVERIFY(QFile::remove(TEMP_WORK_PATH + "music.mp3"));
+        if (voiceMissing)
+            QVERIFY(QFile::remove(TEMP_WORK_PATH + "voice.mp3"));
+        const QString project = dir.filePath("missing.scb3");
+        QVERIFY(pm.saveProjectFile(project) > 0);
+
+        FakePrompts prompts;
+        QSignalSpy music(&pm, &ProjectManager::projectMusicChanged);
+        QSignalSpy voice(&pm, &ProjectManager::projectVoiceOverChanged);
+        QVERIFY(pm.openProjectFile(project));
+        QCOMPARE(prompts.asked.size(), 1);
+        QCOMPARE(prompts.asked.first().kind, QString("warning"));
+        QCOMPARE(prompts.asked.first().title, QString("Open Project"));
+        QCOMPARE(prompts.asked.first().text, warning);
+        // Left out of the project, and out of its windows.
+        QCOMPARE(pm.musicFile, musicMissing ? QString() : QString("music.mp3"));
+        QCOMPARE(pm.voiceOverFile, voiceMissing ? QString() : QString("voice.mp3"));
+        QCOMPARE(music.last().first().toString(), pm.musicFile);
+        QCOMPARE(voice.last().first().toString(), pm.voiceOverFile);
+
+        connect(&pane, &ProjectPane::finishExport, &pm, &ProjectManager::OnFinishExport);
+        FakePrompts exporting;
+        const QString film = exportFilm("without a track.mp4", exporting);
+        QCOMPARE(exporting.count("warning"), 0);
+        QCOMPARE(exporting.count("question"), 1);
+        QVERIFY(qAbs(TestMedia::probeDuration(film) - 3.0) < 0.05);
+        // The track that is there sounds, the one that is not is silent.
+        const QVector<qint16> sound = TestMedia::decodeSound(film);
+        const double musicLevel = TestMedia::toneLevel(sound, 500, 44100, 26460);
+        const double voiceLevel = TestMedia::toneLevel(sound, 1500, 44100, 26460);
+        const QString levels = QString("music %1, voice-over %2").arg(musicLevel).arg(voiceLevel);
+        QVERIFY2((musicLevel > 0.05) == !musicMissing, qPrintable(levels));
+        QVERIFY2((voiceLevel > 0.05) == !voiceMissing, qPrintable(levels));
+    }
+
     void recordedFilm_data()
     {
         QTest::addColumn<QList<int>>("durations");
