@@ -331,11 +331,12 @@ private slots:
                 QCOMPARE(::kill(pid_t(-id), SIGINT), 0);
                 signalled = true;
             }
-            const int fd = TestProcesses::openPipeForWriting(pipe, kHangGuardMs);
-            QVERIFY(fd >= 0);
-            // A reader that stops early takes only what it read.
-            TestProcesses::writeToPipe(fd, rawBytes);
-            ::close(fd);
+            // A reader that stops early takes only what it read, or nothing.
+            const int fd = TestProcesses::openPipeForWriting(pipe, kHangGuardMs, reader);
+            if (fd >= 0) {
+                TestProcesses::writeToPipe(fd, rawBytes);
+                ::close(fd);
+            }
             QVERIFY(QTest::qWaitFor([&]() { return !TestProcesses::mentioning(pipe).contains(reader); },
                                     kHangGuardMs));
         }

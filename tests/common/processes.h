@@ -80,14 +80,15 @@ inline bool pending(qint64 id, int signal)
 
 // The writing end of a named pipe, opened once a reader has opened the
 // other end (the writer never waits for one that never comes): -1 when none
-// did within waitMs.
-inline int openPipeForWriting(const QString& pipe, int waitMs)
+// did within waitMs, or the reader named (when one is) ended first.
+inline int openPipeForWriting(const QString& pipe, int waitMs, qint64 reader = 0)
 {
     QElapsedTimer waited;
     waited.start();
     int fd = -1;
     while ((fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK)) < 0) {
-        if (errno != ENXIO || waited.elapsed() > waitMs)
+        if (errno != ENXIO || waited.elapsed() > waitMs
+            || (reader && !mentioning(pipe).contains(reader)))
             return -1;
         QThread::msleep(5);
     }
