@@ -337,8 +337,9 @@ private slots:
                 TestProcesses::writeToPipe(fd, rawBytes);
                 ::close(fd);
             }
-            QVERIFY(QTest::qWaitFor([&]() { return !TestProcesses::mentioning(pipe).contains(reader); },
-                                    kHangGuardMs));
+            QVERIFY(QTest::qWaitFor(
+                [&]() { return !TestProcesses::mentioning(pipe).contains(reader); },
+                kHangGuardMs));
         }
         const bool ended =
             program.state() == QProcess::NotRunning || program.waitForFinished(kHangGuardMs);

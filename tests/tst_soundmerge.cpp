@@ -538,14 +538,16 @@ private slots:
             << none << "b.mp3" << none << whole << true
             << "The sound of the video clip on slide 2 (b.mp3) could not be read.";
         QTest::newRow("the mix fails")
-            << "sox -D -m" << none << none << whole << true << "The sound tracks could not be mixed.";
+            << "sox -D -m" << none << none << whole << true
+            << "The sound tracks could not be mixed.";
         QTest::newRow("the join fails")
             << "ffmpeg -y -i /raw.mp4" << none << none << whole << true
             << "The sound could not be joined to the picture.";
         const QString cut = "The film could not be cut to the project's length.";
         QTest::newRow("the cut fails, or was killed")
             << "ffmpeg -y -ss" << none << none << whole << true << cut;
-        QTest::newRow("the cut wrote nothing") << none << none << "/w/t4.mp4" << whole << true << cut;
+        QTest::newRow("the cut wrote nothing")
+            << none << none << "/w/t4.mp4" << whole << true << cut;
         QTest::newRow("the cut ended early: its film is shorter than the cut")
             << none << none << none << whole - 41 << true << cut;
         QTest::newRow("the output could not be replaced")
