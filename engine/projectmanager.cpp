@@ -588,6 +588,7 @@ void ProjectManager::OnFinishExport(QString rawVideo, QString exportPath)
     progressDialog->setLabelText("Preparing Video");
     const MergeSnapshot snapshot = mergeSnapshot();
     exportOutputPath = exportPath;
+    mergeFailure.clear();
 
     mergeFuture = QtConcurrent::run([this, rawVideo, exportPath, snapshot]() {
         return OnMergeSound(rawVideo, exportPath, snapshot);
@@ -598,7 +599,7 @@ void ProjectManager::OnFinishExport(QString rawVideo, QString exportPath)
 bool ProjectManager::OnMergeSound(QString rawVideo, QString exportPath, MergeSnapshot snapshot)
 {
     MergeTools tools;
-    return SoundMerge::merge(snapshot, rawVideo, exportPath, tools);
+    return SoundMerge::merge(snapshot, rawVideo, exportPath, tools, &mergeFailure);
 }
 
 void ProjectManager::waitForMerge()
@@ -628,8 +629,9 @@ void ProjectManager::OnMergeSoundFinished()
             == QMessageBox::Yes)
             Prompts::openUrl(QUrl::fromLocalFile(exportOutputPath), projectPane);
     } else {
+        const QString reason = mergeFailure.isEmpty() ? QString() : "\n" + mergeFailure;
         Prompts::warning(projectPane, "Export failed",
-                         "The video could not be written to " + exportOutputPath + ".");
+                         "The video could not be written to " + exportOutputPath + "." + reason);
     }
     if (progressDialog) {
         // Whoever showed it may still hold it: it goes from the event loop.
@@ -1138,7 +1140,8 @@ bool ProjectManager::readSettingsDocument(const QString& folder, QDomDocument& d
 
 void ProjectManager::loadSettingsDocument(const QDomDocument& document)
 {
-    readCanvasSettings(document.elementsByTagName("canvassettings").at(0).toElement());
+    const QStringList missing =
+        readCanvasSettings(document.elementsByTagName("canvassettings").at(0).toElement());
     // The canvas takes its size before the slides are drawn into their thumbnails.
     emit resetCanvas();
     readSlides(document);
@@ -1146,9 +1149,31 @@ void ProjectManager::loadSettingsDocument(const QDomDocument& document)
         projectPane->repaint();
     emit updateStatus("Project loading complete");
     emit resetCanvas();
+    if (!missing.isEmpty())
+        Prompts::warning(projectPane, "Open Project",
+                         "The project file does not hold " + missing.join(" and ")
+                             + ". The project opens without "
+                             + (missing.size() > 1 ? "them." : "it."));
 }
 
-void ProjectManager::readCanvasSettings(const QDomElement& settings)
+QStringList ProjectManager::dropMissingTracks()
+{
+    // Kept, a track that is not there would pass for the project's in the
+    // music and voice-over windows, and make every export fail.
+    QStringList missing;
+    auto drop = [&missing](QString& file, const QString& what) {
+        if (file.isEmpty() || QFileInfo(TEMP_WORK_PATH + file).size() > 0)
+            return;
+        qWarning() << "The project names" << what << file << "but does not hold it";
+        missing << what + " " + file;
+        file.clear();
+    };
+    drop(musicFile, "the music");
+    drop(voiceOverFile, "the voice-over");
+    return missing;
+}
+
+QStringList ProjectManager::readCanvasSettings(const QDomElement& settings)
 {
     // Called on a project just made new: the canvas holds the default hands.
     const QString defaultDrawHand = projectPane ? projectPane->drawHand : QString();
@@ -1190,6 +1215,7 @@ void ProjectManager::readCanvasSettings(const QDomElement& settings)
             voiceOverVolume = readVolume(name, value);
         }
     }
+    const QStringList missing = dropMissingTracks();
     emit projectMusicChanged(musicFile, musicVolume, musicRepeat);
     emit projectVoiceOverChanged(voiceOverFile, voiceOverVolume);
     // Only the sizes the settings window offers: a zero or tiny canvas would
@@ -1200,6 +1226,7 @@ void ProjectManager::readCanvasSettings(const QDomElement& settings)
         ProjectSettings::nCanvasWidth = 640;
         ProjectSettings::nCanvasHeight = 480;
     }
+    return missing;
 }
 
 void ProjectManager::readSlides(const QDomDocument& document)

@@ -117,6 +117,9 @@ public:
     QProgressDialog* progressDialog = nullptr;
     // The last export's merge; its result tells whether it wrote the film.
     QFuture<bool> mergeFuture;
+    // What kept the last merge from writing the film, when it can say; the
+    // merge writes it before it ends, and it is read only once it has.
+    QString mergeFailure;
 
 signals:
     void previewProject(BaseItem* item);
@@ -233,7 +236,11 @@ private:
     bool readProjectArchive(const QString& file, const QString& folder, QDomDocument& document);
     bool readSettingsDocument(const QString& folder, QDomDocument& document);
     void loadSettingsDocument(const QDomDocument& document);
-    void readCanvasSettings(const QDomElement& settings);
+    // Returns the sound tracks it left out: named, but not in the project.
+    QStringList readCanvasSettings(const QDomElement& settings);
+    // Takes out the music and the voice-over when the working folder does
+    // not hold them; each one taken out, named ("the music x.mp3").
+    QStringList dropMissingTracks();
     void readSlides(const QDomDocument& document);
 };
 

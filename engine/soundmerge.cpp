@@ -46,9 +46,8 @@ QString MergeTools::asWav(const QString& path)
     const QString name = Utils::getAudioTrackAsWav(QFileInfo(path).fileName());
     return name.isEmpty() ? QString() : SoundMerge::workPath(name);
 }
-QString MergeTools::ffmpeg(const QStringList& args) { return Utils::executeSyncFFMPEG(args); }
-QString MergeTools::sox(const QStringList& args) { return Utils::executeSyncSOX(args); }
-bool MergeTools::copy(const QString& from, const QString& to) { return QFile::copy(from, to); }
+bool MergeTools::ffmpeg(const QStringList& args) { return Utils::runFFMPEG(args).succeeded; }
+bool MergeTools::sox(const QStringList& args) { return Utils::runSOX(args).succeeded; }
 bool MergeTools::hasContent(const QString& path) { return QFileInfo(path).size() > 0; }
 bool MergeTools::replace(const QString& from, const QString& to)
 {
@@ -106,7 +105,7 @@ QList<SoundMerge::ClipTrack> SoundMerge::clipTracks(const QList<MergeSnapshot::I
             const qint64 soundStart =
                 inSlide + item.timebefore + item.drawingtime + item.fadingtime;
             if (soundStart < Slide::kMaxDuration)
-                tracks << ClipTrack{item.audioTrackFile, slideStart + soundStart};
+                tracks << ClipTrack{item.audioTrackFile, slideStart + soundStart, item.slide};
         }
         inSlide += itemLength(item);
     }
@@ -133,25 +132,16 @@ QStringList SoundMerge::listR(const QString& music, const QString& copy, int cou
     return {music, copy, "repeat", QString::number(count)};
 }
 
-QStringList SoundMerge::listM(double musicVolume, const QString& copy, double voiceVolume,
-                              const QString& voice, const QString& mixed)
+QStringList SoundMerge::listMix(const QList<MixInput>& inputs, const QString& mixed)
 {
-    return {"-m", "-v", number(musicVolume), copy, "-v", number(voiceVolume), voice, mixed};
-}
-
-QStringList SoundMerge::listS(double videoMs, const QString& mixed)
-{
-    return {"-f", "lavfi", "-i", "aevalsrc=0", "-t", number(videoMs / 1000.0),
-            "-q:a", "9", "-ac", "2", "-acodec", "libmp3lame", mixed};
-}
-
-QStringList SoundMerge::listK(const QString& mixed, const QStringList& tracks, const QString& clipMix)
-{
-    QStringList args{"-m", "-v", "1", mixed};
-    for (const QString& track : tracks)
-        args << "-v" << "1" << workPath(track);
-    args << clipMix;
-    return args;
+    // sox mixes two inputs or more; one alone only takes its volume. Without
+    // dither, which is random: one project makes one film, to the sample.
+    QStringList args{"-D"};
+    if (inputs.size() > 1)
+        args << "-m";
+    for (const MixInput& input : inputs)
+        args << "-v" << number(input.volume) << input.path;
+    return args << mixed;
 }
 
 QStringList SoundMerge::listJ(const QString& raw, const QString& mixed, const QString& joined)
@@ -171,82 +161,121 @@ QStringList SoundMerge::listT(qint64 projectMs, const QString& input, const QStr
     return args + QStringList{"-strict", "experimental", output};
 }
 
+namespace {
+
+// The film's frame: a film shorter than its cut by more than this was cut
+// short.
+const double kFrameMs = 40;
+
+// A working-folder track decoded to WAV; "", with the failure, when it
+// could not be.
+QString decoded(MergeTools& tools, const QString& name, const QString& what, QString& failure)
+{
+    const QString wav = tools.asWav(SoundMerge::workPath(name));
+    if (wav.isEmpty())
+        failure = QString("The %1 %2 could not be read.").arg(what, name);
+    return wav;
+}
+
+} // namespace
+
 bool SoundMerge::cut(const MergeSnapshot& snapshot, const QString& input,
-                     const QString& outputPath, bool withSound, MergeTools& tools)
+                     const QString& outputPath, bool withSound, MergeTools& tools,
+                     QString& failure)
 {
     // Cut into a working file first: the output is replaced only by a whole
     // film, a failed merge leaves an older file of that name as it was, and
     // that file never passes for this export's.
     const QString suffix = QFileInfo(outputPath).suffix();
     const QString film = tools.tempFile(suffix.isEmpty() ? QString(".mp4") : "." + suffix);
-    tools.ffmpeg(listT(projectLength(snapshot.items), input, film, withSound));
+    const qint64 projectMs = projectLength(snapshot.items);
+    const bool cutWhole = tools.ffmpeg(listT(projectMs, input, film, withSound))
+                          && tools.hasContent(film)
+                          && tools.duration(film) >= projectMs / 1000 * 1000 - kFrameMs;
     qDebug() << "Do Merge Sound finished slot manager";
-    return tools.hasContent(film) && tools.replace(film, outputPath);
+    if (!cutWhole) {
+        failure = "The film could not be cut to the project's length.";
+        return false;
+    }
+    return tools.replace(film, outputPath);
 }
 
-bool SoundMerge::merge(const MergeSnapshot& snapshot, const QString& rawVideo,
-                       const QString& outputPath, MergeTools& tools)
+bool SoundMerge::mixInputs(const MergeSnapshot& snapshot, double videoMs, MergeTools& tools,
+                           QList<MixInput>& inputs, QString& failure)
 {
-    const bool hasMusic = !snapshot.musicFile.isEmpty();
-    const bool hasVoice = !snapshot.voiceOverFile.isEmpty();
-    const double videoMs = tools.duration(rawVideo);
-    const double musicMs = hasMusic ? tools.duration(workPath(snapshot.musicFile)) : 0;
-    QString mixed = tools.tempFile(".mp3");
-
-    // A clip whose track is missing or empty would make sox fail the whole
-    // clip mix; leave it out so that the other clips keep their sound.
-    QStringList clipTracks;
-    for (const ClipTrack& clip : SoundMerge::clipTracks(snapshot.items)) {
+    // Every track decoded by ffmpeg into one format, stereo WAV at 44.1 kHz:
+    // sox mixes only tracks of one sample rate, and reads an MP3 with its
+    // encoder's delay in front, which ffmpeg leaves out.
+    if (!snapshot.musicFile.isEmpty()) {
+        QString music = decoded(tools, snapshot.musicFile, "music", failure);
+        if (music.isEmpty())
+            return false;
+        const int count = snapshot.musicRepeat ? repeatCount(videoMs, tools.duration(music)) : 0;
+        if (count > 0) {
+            const QString looped = tools.tempFile(".wav");
+            if (!tools.sox(listR(music, looped, count))) {
+                failure = QString("The music %1 could not be repeated.").arg(snapshot.musicFile);
+                return false;
+            }
+            music = looped;
+        }
+        inputs << MixInput{music, snapshot.musicVolume / 100.0};
+    }
+    if (!snapshot.voiceOverFile.isEmpty()) {
+        const QString voice = decoded(tools, snapshot.voiceOverFile, "voice-over", failure);
+        if (voice.isEmpty())
+            return false;
+        inputs << MixInput{voice, snapshot.voiceOverVolume / 100.0};
+    }
+    for (const ClipTrack& clip : clipTracks(snapshot.items)) {
+        // A clip without sound has no track to mix.
         if (clip.track.isEmpty() || !tools.hasContent(workPath(clip.track))) {
             qDebug() << "Clip without sound track left out of the mix:" << clip.track;
             continue;
         }
         const QString delayed = tools.delayTrack(clip.track, clip.delayMs);
-        if (!delayed.isEmpty())
-            clipTracks << delayed;
-    }
-
-    if (!hasMusic && !hasVoice && clipTracks.isEmpty())
-        return cut(snapshot, rawVideo, outputPath, false, tools);
-
-    if (hasMusic) {
-        const QString musicCopy = tools.tempFile(".mp3");
-        const QString music = workPath(snapshot.musicFile);
-        if (snapshot.musicRepeat) {
-            const int count = repeatCount(videoMs, musicMs);
-            if (count > 0)
-                tools.sox(listR(music, musicCopy, count));
+        if (delayed.isEmpty()) {
+            failure = QString("The sound of the video clip on slide %1 (%2) could not be read.")
+                          .arg(clip.slide + 1)
+                          .arg(clip.track);
+            return false;
         }
-        // Supplies the plain music when the repeat wrote nothing.
-        tools.copy(music, musicCopy);
-        if (hasVoice) {
-            const QString output = tools.sox(listM(snapshot.musicVolume / 100.0, musicCopy,
-                                                   snapshot.voiceOverVolume / 100.0,
-                                                   workPath(snapshot.voiceOverFile), mixed));
-            if (output.contains("FAIL"))
-                mixed = musicCopy;
-        } else {
-            mixed = musicCopy;
-        }
-    } else if (hasVoice) {
-        tools.copy(workPath(snapshot.voiceOverFile), mixed);
-    } else {
-        tools.ffmpeg(listS(videoMs, mixed));
+        inputs << MixInput{workPath(delayed), 1};
     }
+    return true;
+}
 
-    if (!clipTracks.isEmpty()) {
-        // Everything in WAV, like the delayed tracks: sox reads an MP3 with
-        // its encoder's delay in front, which ffmpeg leaves out, so the music
-        // would start late in the mix and on time without clips.
-        const QString base = tools.asWav(mixed);
-        // WAV out too: an MP3 would put every clip's sound late by that delay.
-        const QString clipMix = tools.tempFile(".wav");
-        if (!tools.sox(listK(base.isEmpty() ? mixed : base, clipTracks, clipMix)).contains("FAIL"))
-            mixed = clipMix;
+bool SoundMerge::mergeInto(const MergeSnapshot& snapshot, const QString& rawVideo,
+                           const QString& outputPath, MergeTools& tools, QString& failure)
+{
+    QList<MixInput> inputs;
+    if (!mixInputs(snapshot, tools.duration(rawVideo), tools, inputs, failure))
+        return false;
+    if (inputs.isEmpty())
+        return cut(snapshot, rawVideo, outputPath, false, tools, failure);
+    // Each track at its volume, alone or with others, as the preview plays it.
+    const QString mixed = tools.tempFile(".wav");
+    if (!tools.sox(listMix(inputs, mixed))) {
+        failure = "The sound tracks could not be mixed.";
+        return false;
     }
-
     // The sound goes in as it is; MP4 holds no plain samples, Matroska does.
-    const QString joined = tools.tempFile(mixed.endsWith(".wav") ? ".mkv" : ".mp4");
-    tools.ffmpeg(listJ(rawVideo, mixed, joined));
-    return cut(snapshot, joined, outputPath, true, tools);
+    const QString joined = tools.tempFile(".mkv");
+    if (!tools.ffmpeg(listJ(rawVideo, mixed, joined))) {
+        failure = "The sound could not be joined to the picture.";
+        return false;
+    }
+    return cut(snapshot, joined, outputPath, true, tools, failure);
+}
+
+bool SoundMerge::merge(const MergeSnapshot& snapshot, const QString& rawVideo,
+                       const QString& outputPath, MergeTools& tools, QString* failure)
+{
+    QString problem;
+    const bool written = mergeInto(snapshot, rawVideo, outputPath, tools, problem);
+    if (!written)
+        qWarning() << "The film was not written:" << problem;
+    if (failure)
+        *failure = problem;
+    return written;
 }

@@ -48,12 +48,15 @@ public:
     virtual ~MergeTools() = default;
     virtual double duration(const QString& path);
     virtual QString tempFile(const QString& suffix);
+    // A working-folder track as WAV with that much silence in front: its bare
+    // name, or "" when a tool failed or nothing was written.
     virtual QString delayTrack(const QString& name, double offsetMs);
-    // A working file decoded to WAV: its full path, or "" when nothing was written.
+    // A working file decoded to WAV: its full path, or "" when a tool failed
+    // or nothing was written.
     virtual QString asWav(const QString& path);
-    virtual QString ffmpeg(const QStringList& args);
-    virtual QString sox(const QStringList& args);
-    virtual bool copy(const QString& from, const QString& to);
+    // True when the tool ran to its end and gave the status 0.
+    virtual bool ffmpeg(const QStringList& args);
+    virtual bool sox(const QStringList& args);
     // A file that exists and holds something.
     virtual bool hasContent(const QString& path);
     // Puts the file in place of the target, which it replaces.
@@ -69,6 +72,15 @@ public:
     {
         QString track;
         qint64 delayMs;
+        int slide; // counted from 0
+    };
+
+    // One input of the mix: a WAV file and the volume it plays at, 1 for
+    // full level.
+    struct MixInput
+    {
+        QString path;
+        double volume;
     };
 
     // The sum of the slides' lengths, each held as the slide holds it.
@@ -79,24 +91,33 @@ public:
     static QString number(double value);
 
     static QStringList listR(const QString& music, const QString& copy, int count);
-    static QStringList listM(double musicVolume, const QString& copy, double voiceVolume,
-                             const QString& voice, const QString& mixed);
-    static QStringList listS(double videoMs, const QString& mixed);
-    static QStringList listK(const QString& mixed, const QStringList& tracks, const QString& clipMix);
+    // Every input at its volume into one file; more than one are mixed.
+    static QStringList listMix(const QList<MixInput>& inputs, const QString& mixed);
     static QStringList listJ(const QString& raw, const QString& mixed, const QString& joined);
     // With padSound, the film's sound is padded with silence to the cut.
     static QStringList listT(qint64 projectMs, const QString& input, const QString& output,
                              bool padSound);
 
-    // True when it wrote the output file.
+    // True when it wrote the output file. The output is replaced only when
+    // every tool ran to its end with the status 0 and the film is as long as
+    // the cut; otherwise it stays as it was, and failure (when given) says
+    // what failed, "" when nothing more than that the film was not written
+    // can be said.
     static bool merge(const MergeSnapshot& snapshot, const QString& rawVideo,
-                      const QString& outputPath, MergeTools& tools);
+                      const QString& outputPath, MergeTools& tools, QString* failure = nullptr);
 
     static QString workPath(const QString& bareName);
 
 private:
+    static bool mergeInto(const MergeSnapshot& snapshot, const QString& rawVideo,
+                          const QString& outputPath, MergeTools& tools, QString& failure);
+    // The inputs of the mix, each track brought to one format; false, with
+    // the failure, when a track could not be.
+    static bool mixInputs(const MergeSnapshot& snapshot, double videoMs, MergeTools& tools,
+                          QList<MixInput>& inputs, QString& failure);
     static bool cut(const MergeSnapshot& snapshot, const QString& input,
-                    const QString& outputPath, bool withSound, MergeTools& tools);
+                    const QString& outputPath, bool withSound, MergeTools& tools,
+                    QString& failure);
 };
 
 #endif // SOUNDMERGE_H

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include "devicestreambuf.h"
+#include "toolprocess.h"
 
 #include <zipios++/zipoutputstream.h>
 
@@ -77,7 +78,7 @@ const QString TEMP_WORK_PATH = makeWorkFolder();
 
 namespace {
 
-QProcess* m_ffmpegProcess = nullptr;
+ToolProcess* m_ffmpegProcess = nullptr;
 
 // The tools sit beside the program: found from the program's own folder, not
 // from the current directory, which need not be that folder.
@@ -136,47 +137,64 @@ QString Utils::soxPath()
     return appFolder() + "/bin/sox_mac/sox";
 }
 
-QString Utils::runTool(const QString& program, const QStringList& args,
-                       const std::atomic_bool* cancel)
+Utils::ToolRun Utils::runTool(const QString& program, const QStringList& args,
+                              const std::atomic_bool* cancel)
 {
     if (isCancelled(cancel))
-        return QString();
-    QProcess process;
+        return ToolRun();
+    ToolProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, args, QIODevice::ReadWrite);
     if (!process.waitForStarted(-1)) {
         // Otherwise a missing tool only shows as an empty report, far from its cause.
         qWarning() << "Cannot run" << program << ":" << process.errorString();
-        return QString();
+        return ToolRun();
     }
     // Nothing is ever written to a tool; closing its input at once means a tool
     // that asks a question reads end-of-file instead of waiting for ever.
     process.closeWriteChannel();
     if (!waitUnlessCancelled(process, cancel)) {
         qDebug() << "Stopped" << program;
-        return QString();
+        return ToolRun();
     }
-    const QString output = QString::fromUtf8(process.readAll());
-    qDebug() << output;
-    return output;
+    ToolRun run;
+    run.output = QString::fromUtf8(process.readAll());
+    qDebug() << run.output;
+    // A tool killed by a signal may report the status 0.
+    run.succeeded = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    if (process.exitStatus() != QProcess::NormalExit)
+        qDebug() << program << "was ended by a signal";
+    else if (process.exitCode() != 0)
+        qDebug() << program << "ended with status" << process.exitCode();
+    return run;
 }
 
-QString Utils::executeSyncFFMPEG(const QStringList& args, const std::atomic_bool* cancel)
+Utils::ToolRun Utils::runFFMPEG(const QStringList& args, const std::atomic_bool* cancel)
 {
     qDebug() << args;
     return runTool(FFMPEG_PATH(), args, cancel);
 }
 
-QString Utils::executeSyncSOX(const QStringList& args)
+Utils::ToolRun Utils::runSOX(const QStringList& args)
 {
     return runTool(soxPath(), args);
+}
+
+QString Utils::executeSyncFFMPEG(const QStringList& args, const std::atomic_bool* cancel)
+{
+    return runFFMPEG(args, cancel).output;
+}
+
+QString Utils::executeSyncSOX(const QStringList& args)
+{
+    return runSOX(args).output;
 }
 
 int Utils::executeASyncFFMPEG(const QStringList& args)
 {
     // Nothing collects this process; the next start replaces the pointer and
     // the finished process frees itself.
-    m_ffmpegProcess = new QProcess();
+    m_ffmpegProcess = new ToolProcess();
     m_ffmpegProcess->setProcessChannelMode(QProcess::MergedChannels);
     QObject::connect(m_ffmpegProcess, qOverload<int, QProcess::ExitStatus>(&QProcess::finished),
                      m_ffmpegProcess, &QObject::deleteLater);
@@ -296,17 +314,19 @@ double Utils::getMediaDuration(const QString& path)
 QString Utils::getAudioTrackFromVideo(const QString& videoPath, const std::atomic_bool* cancel)
 {
     const QString out = getTempFile(".mp3");
-    executeSyncFFMPEG(QStringList() << "-i" << videoPath << "-ab" << "160k" << "-ac" << "2"
-                                    << "-ar" << "44100" << "-vn" << out,
-                      cancel);
+    const ToolRun run = runFFMPEG(QStringList() << "-i" << videoPath << "-ab" << "160k" << "-ac"
+                                                << "2" << "-ar" << "44100" << "-vn" << out,
+                                  cancel);
     if (isCancelled(cancel)) {
         // A track cut short by the stop is no track.
         QFile::remove(out);
         return QString();
     }
-    // A clip without sound makes ffmpeg write nothing at all.
-    if (QFileInfo(out).size() <= 0) {
+    // A clip without sound makes ffmpeg write nothing at all and fail; one
+    // that failed on the way leaves a track that ends early.
+    if (!run.succeeded || QFileInfo(out).size() <= 0) {
         qDebug() << "No sound track in" << videoPath;
+        QFile::remove(out);
         return QString();
     }
     const QString name = QFileInfo(out).fileName();
@@ -319,13 +339,18 @@ namespace {
 // Sound that sox joins and mixes: plain samples, stereo at 44.1 kHz. An MP3
 // starts late by its encoder's delay and padding when sox reads it, and
 // again each time one is written, so a track joined or mixed as MP3 no
-// longer starts with its picture; ffmpeg decodes an MP3 without them.
-const QStringList kWavOutput{"-ac", "2", "-ar", "44100"};
+// longer starts with its picture; ffmpeg decodes an MP3 without them. A
+// mono track goes to both sides at its own level, as a player plays it
+// (ffmpeg's own upmix would lower it by 3 dB); a stereo one stays as it is.
+const QStringList kWavOutput{"-af", "pan=stereo|FL=FL+FC|FR=FR+FC", "-ar", "44100"};
 
-QString bareNameOfWritten(const QString& path, const QString& what)
+// The bare name of a file that the tools wrote whole; "" (with the file
+// gone) when one of them failed or nothing was written.
+QString bareNameOfWritten(bool succeeded, const QString& path, const QString& what)
 {
-    if (QFileInfo(path).size() <= 0) {
-        qDebug() << what << "wrote nothing";
+    if (!succeeded || QFileInfo(path).size() <= 0) {
+        qDebug() << what << "failed";
+        QFile::remove(path);
         return QString();
     }
     const QString name = QFileInfo(path).fileName();
@@ -345,21 +370,23 @@ QString Utils::getAudioTrackFromVideoOffset(const QString& name, double offsetMs
     // One ffmpeg run writes the silence and the track decoded, sox joins them.
     const QString silence = getTempFile(".wav");
     const QString track = getTempFile(".wav");
-    executeSyncFFMPEG(QStringList{"-f", "lavfi", "-t", QString::number(offsetMs / 1000.0, 'g', 6),
-                                  "-i", "aevalsrc=0", "-i", path, "-map", "0:a"}
-                      + kWavOutput + QStringList{silence, "-map", "1:a"} + kWavOutput
-                      + QStringList{track});
+    const bool decoded =
+        runFFMPEG(QStringList{"-f", "lavfi", "-t", QString::number(offsetMs / 1000.0, 'g', 6),
+                              "-i", "aevalsrc=0", "-i", path, "-map", "0:a"}
+                  + kWavOutput + QStringList{silence, "-map", "1:a"} + kWavOutput
+                  + QStringList{track})
+            .succeeded;
     const QString joined = getTempFile(".wav");
-    executeSyncSOX(QStringList() << silence << track << joined);
-    return bareNameOfWritten(joined, "Delaying " + name);
+    const bool succeeded = decoded && runSOX(QStringList() << silence << track << joined).succeeded;
+    return bareNameOfWritten(succeeded, joined, "Delaying " + name);
 }
 
 QString Utils::getAudioTrackAsWav(const QString& name)
 {
     const QString wav = getTempFile(".wav");
-    executeSyncFFMPEG(QStringList{"-i", QDir::toNativeSeparators(TEMP_WORK_PATH) + name}
-                      + kWavOutput + QStringList{"-vn", wav});
-    return bareNameOfWritten(wav, "Decoding " + name);
+    const ToolRun run = runFFMPEG(QStringList{"-i", QDir::toNativeSeparators(TEMP_WORK_PATH) + name}
+                                  + kWavOutput + QStringList{"-vn", wav});
+    return bareNameOfWritten(run.succeeded, wav, "Decoding " + name);
 }
 
 void Utils::copyFolder(const QString& sourceFolder, const QString& destFolder,

@@ -30,6 +30,19 @@ public:
     Utils();
     ~Utils();
 
+    // How a tool's run ended, and all it wrote on its two channels.
+    struct ToolRun
+    {
+        QString output;
+        // It ran to its end on its own and gave the status 0: it was not
+        // stopped, killed or crashed, and reported no failure.
+        bool succeeded = false;
+    };
+    // Tools run in a session of their own: signals from the program's
+    // terminal never reach them.
+    static ToolRun runFFMPEG(const QStringList& args, const std::atomic_bool* cancel = nullptr);
+    static ToolRun runSOX(const QStringList& args);
+    // The text of a run, whatever its end.
     static QString executeSyncFFMPEG(const QStringList& args,
                                      const std::atomic_bool* cancel = nullptr);
     static QString executeSyncSOX(const QStringList& args);
@@ -47,16 +60,20 @@ public:
     // leads to stays.
     static bool removeDir(const QString& dirName);
 
+    // Read from the report ffmpeg gives on a file when no output is named; a
+    // run that ends so always fails, and only the report tells.
     static double getMediaDuration(const QString& path);
     static double parseDuration(const QString& toolOutput);
     static QString getAudioTrackFromVideo(const QString& videoPath,
                                           const std::atomic_bool* cancel = nullptr);
     // For an offset above 0: a new WAV of that much silence followed by the
-    // track, the bare name of which comes back ("" when nothing was written).
-    // For any other offset the name comes back as it is and nothing runs.
+    // track, the bare name of which comes back ("" when a tool failed or
+    // nothing was written). For any other offset the name comes back as it
+    // is and nothing runs.
     static QString getAudioTrackFromVideoOffset(const QString& name, double offsetMs);
-    // A working-folder track as a new WAV that starts where its sound starts;
-    // "" when nothing was written.
+    // A working-folder track as a new WAV that starts where its sound starts,
+    // stereo at 44100 Hz (a mono track on both sides at its own level); ""
+    // when the tool failed or wrote nothing.
     static QString getAudioTrackAsWav(const QString& name);
 
     static void copyFolder(const QString& sourceFolder, const QString& destFolder,
@@ -112,7 +129,7 @@ public:
     void OnProcessFinished(int exitCode, QProcess::ExitStatus exitStatus);
 
 private:
-    static QString runTool(const QString& program, const QStringList& args,
+    static ToolRun runTool(const QString& program, const QStringList& args,
                            const std::atomic_bool* cancel = nullptr);
 };
 

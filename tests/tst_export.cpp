@@ -147,6 +147,24 @@ class TestExport : public QObject
         return output;
     }
 
+    // Exports the project into a film of that name, answering No to the
+    // closing question; what was asked comes back in prompts.
+    QString exportFilm(const QString& name, FakePrompts& prompts)
+    {
+        const QString film = dir.filePath(name);
+        prompts.fileAnswers << film;
+        prompts.buttonAnswers << QMessageBox::No;
+        pm.OnExportProject();
+        tickToEnd();
+        return film;
+    }
+
+    QString exportFilm(const QString& name)
+    {
+        FakePrompts prompts;
+        return exportFilm(name, prompts);
+    }
+
     // New Project, Open or the next Export, each of which waits for the merge.
     void startAction(const QString& action)
     {
@@ -432,15 +450,6 @@ private slots:
         pm.OnAddMusic("music.mp3", 30, true);
         pm.OnAddVO("voice.mp3", 80);
         connect(&pane, &ProjectPane::finishExport, &pm, &ProjectManager::OnFinishExport);
-        auto exportFilm = [this](const QString& name) {
-            const QString film = dir.filePath(name);
-            FakePrompts prompts;
-            prompts.fileAnswers << film;
-            prompts.buttonAnswers << QMessageBox::No;
-            pm.OnExportProject();
-            tickToEnd();
-            return film;
-        };
         const QString saved = exportFilm("saved.mp4");
         QCOMPARE(TestMedia::probeStreams(saved),
                  (QStringList{"h264|video|640|480|25/1", "aac|audio|0/0"}));
@@ -453,6 +462,72 @@ private slots:
         QCOMPARE(digests.filter(QRegularExpression("^0,")).size(), 75);
         QVERIFY(digests.filter(QRegularExpression("^1,")).size() > 100);
         QCOMPARE(TestMedia::frameDigests(opened), digests);
+    }
+
+    // A project whose file names a music or voice-over that it does not hold
+    // (made by hand, or saved while the file was gone): it opens with a
+    // warning that names what is missing, without it, and exports.
+    void aTrackMissingFromTheProjectFile_data()
+    {
+        QTest::addColumn<bool>("musicMissing");
+        QTest::addColumn<bool>("voiceMissing");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("the music") << true << false
+                                   << "The project file does not hold the music music.mp3. "
+                                      "The project opens without it.";
+        QTest::newRow("the voice-over") << false << true
+                                        << "The project file does not hold the voice-over "
+                                           "voice.mp3. The project opens without it.";
+        QTest::newRow("both") << true << true
+                              << "The project file does not hold the music music.mp3 and the "
+                                 "voice-over voice.mp3. The project opens without them.";
+    }
+
+    void aTrackMissingFromTheProjectFile()
+    {
+        QFETCH(bool, musicMissing);
+        QFETCH(bool, voiceMissing);
+        QFETCH(QString, warning);
+        pm.initNewProject();
+        addSlide(2000);
+        QVERIFY(TestMedia::makeTone(TEMP_WORK_PATH + "music.mp3", 4, 500));
+        QVERIFY(TestMedia::makeTone(TEMP_WORK_PATH + "voice.mp3", 4, 1500));
+        pm.OnAddMusic("music.mp3", 100, false);
+        pm.OnAddVO("voice.mp3", 100);
+        if (musicMissing)
+            QVERIFY(QFile::remove(TEMP_WORK_PATH + "music.mp3"));
+        if (voiceMissing)
+            QVERIFY(QFile::remove(TEMP_WORK_PATH + "voice.mp3"));
+        const QString project = dir.filePath("missing.scb3");
+        QVERIFY(pm.saveProjectFile(project) > 0);
+
+        FakePrompts prompts;
+        QSignalSpy music(&pm, &ProjectManager::projectMusicChanged);
+        QSignalSpy voice(&pm, &ProjectManager::projectVoiceOverChanged);
+        QVERIFY(pm.openProjectFile(project));
+        QCOMPARE(prompts.asked.size(), 1);
+        QCOMPARE(prompts.asked.first().kind, QString("warning"));
+        QCOMPARE(prompts.asked.first().title, QString("Open Project"));
+        QCOMPARE(prompts.asked.first().text, warning);
+        // Left out of the project, and out of its windows.
+        QCOMPARE(pm.musicFile, musicMissing ? QString() : QString("music.mp3"));
+        QCOMPARE(pm.voiceOverFile, voiceMissing ? QString() : QString("voice.mp3"));
+        QCOMPARE(music.last().first().toString(), pm.musicFile);
+        QCOMPARE(voice.last().first().toString(), pm.voiceOverFile);
+
+        connect(&pane, &ProjectPane::finishExport, &pm, &ProjectManager::OnFinishExport);
+        FakePrompts exporting;
+        const QString film = exportFilm("without a track.mp4", exporting);
+        QCOMPARE(exporting.count("warning"), 0);
+        QCOMPARE(exporting.count("question"), 1);
+        QVERIFY(qAbs(TestMedia::probeDuration(film) - 3.0) < 0.05);
+        // The track that is there sounds, the one that is not is silent.
+        const QVector<qint16> sound = TestMedia::decodeSound(film);
+        const double musicLevel = TestMedia::toneLevel(sound, 500, 44100, 26460);
+        const double voiceLevel = TestMedia::toneLevel(sound, 1500, 44100, 26460);
+        const QString levels = QString("music %1, voice-over %2").arg(musicLevel).arg(voiceLevel);
+        QVERIFY2((musicLevel > 0.05) == !musicMissing, qPrintable(levels));
+        QVERIFY2((voiceLevel > 0.05) == !voiceMissing, qPrintable(levels));
     }
 
     void recordedFilm_data()

@@ -141,6 +141,8 @@ class TestLegacyProject : public QObject
             entries << ZipTools::Entry("setting.ini", ini);
         for (const char* media : {"star.svg", "clip.mp4", "quadrants.mp4"})
             entries << ZipTools::Entry(media, WorkingFiles::contents(fixtures.filePath(media)));
+        // The music that projects name: a track named but not held is left out.
+        entries << ZipTools::Entry("music.mp3", "a sound");
         const QString path = fixtures.filePath(name);
         ZipTools::write(path, entries);
         return path;

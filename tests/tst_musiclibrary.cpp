@@ -2,8 +2,10 @@
 #include "media.h"
 #include "musiclibrary.h"
 #include "projectsettings.h"
+#include "processes.h"
 #include "pulse.h"
 #include "scribeo.h"
+#include "testfiles.h"
 #include "utils.h"
 
 #include <QApplication>
@@ -21,6 +23,10 @@
 #include <QtTest>
 
 #include <memory>
+#include <thread>
+
+#include <csignal>
+#include <sys/stat.h>
 
 namespace {
 
@@ -424,6 +430,40 @@ private slots:
         QCOMPARE(window->trackBox.currentText(), source);
         QVERIFY(window->isVisible()); // the user may choose again
         QCOMPARE(QFileInfo(TEMP_WORK_PATH + window->outputName).size(), 0);
+    }
+
+    // The source comes through a named pipe, and ffmpeg is killed once two
+    // thirds of it have come (ffmpeg reads five seconds before it converts)
+    // and part of the conversion is written: a track that ends early is no
+    // conversion.
+    void aConversionKilledOnTheWayWarns()
+    {
+        const QString tone = mediaFile("thirty seconds.mp3");
+        QVERIFY(TestMedia::makeTone(tone, 30, 500));
+        const QByteArray bytes = TestFiles::readAll(tone);
+        const QString source = mediaFile("piped.mp3");
+        QCOMPARE(::mkfifo(QFile::encodeName(source).constData(), 0600), 0);
+        prompts->fileAnswers << source;
+        window->browseButton.pressed();
+
+        auto converted = []() {
+            const QFileInfoList files = QDir(TEMP_WORK_PATH).entryInfoList({"*.mp3"}, QDir::Files);
+            return files.isEmpty() ? qint64(0) : files.first().size();
+        };
+        bool killed = false;
+        std::thread feeder([&]() {
+            killed = TestProcesses::killWhileWriting(source, bytes.left(bytes.size() * 2 / 3),
+                                                     converted, kWait);
+        });
+        const QList<QVariant> added = pressAdd();
+        feeder.join();
+        QVERIFY(killed);
+        QVERIFY(added.isEmpty());
+        QCOMPARE(prompts->count("warning"), 1);
+        QCOMPARE(prompts->asked.last().text,
+                 QString("The music could not be converted from %1.").arg(source));
+        QCOMPARE(converted(), qint64(0));
+        QVERIFY(window->isVisible());
     }
 
     void addWithoutSourceChangesNothing()

@@ -2,15 +2,19 @@
 #include "handscoordmap.h"
 #include "media.h"
 #include "processes.h"
+#include "testfiles.h"
 #include "projectsettings.h"
 #include "scribeo.h"
+#include "soundmerge.h"
 #include "terminationsignals.h"
+#include "toolprocess.h"
 #include "utils.h"
 #include "videodialog.h"
 #include "workingfiles.h"
 #include "ziptools.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QSocketNotifier>
@@ -23,6 +27,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // How the program ends: on a signal, as a quit does, and at once after a
@@ -123,6 +128,24 @@ int runOpenedProject(QApplication& app)
     return app.exec();
 }
 
+// The merge of an export of two seconds without sound, as the program runs
+// it, catching the signals of its terminal meanwhile. "written" on standard
+// output when it wrote the film.
+int runMerge()
+{
+    TerminationSignals quitOnSignals;
+    MergeSnapshot snapshot;
+    MergeSnapshot::Item picture;
+    picture.drawingtime = 2000;
+    snapshot.items << picture;
+    MergeTools tools;
+    const bool written = SoundMerge::merge(snapshot, qEnvironmentVariable("SCB_RAW"),
+                                           qEnvironmentVariable("SCB_FILM"), tools);
+    std::printf(written ? "written\n" : "not written\n");
+    std::fflush(stdout);
+    return 0;
+}
+
 // The folders that programs made in a temp folder.
 QStringList workingFolders(const QString& temp)
 {
@@ -146,6 +169,26 @@ class TestProgramExit : public QObject
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         environment.remove("SCB_ROLE");
         return environment;
+    }
+
+    // Starts this test program in the role its environment names, its
+    // standard error into the log, and waits until it catches the signal:
+    // its id, or -1 when it did not start or ended first.
+    static qint64 startRole(QProcess& program, const QProcessEnvironment& environment,
+                            const QString& log, int signal)
+    {
+        program.setProcessEnvironment(environment);
+        program.setStandardErrorFile(log);
+        program.start(QCoreApplication::applicationFilePath(), QStringList());
+        if (!program.waitForStarted(kHangGuardMs))
+            return -1;
+        const qint64 id = program.processId();
+        const bool catching = QTest::qWaitFor(
+            [&]() {
+                return TestProcesses::catches(id, signal) || program.state() != QProcess::Running;
+            },
+            kHangGuardMs);
+        return catching && program.state() == QProcess::Running ? id : -1;
     }
 
 private slots:
@@ -302,17 +345,8 @@ private slots:
         QProcessEnvironment environment = environmentWithTemp(temp);
         environment.insert("SCB_ROLE", "busy-at-exit");
         QProcess program;
-        program.setProcessEnvironment(environment);
-        program.setStandardErrorFile(temp + ".log");
-        program.start(QCoreApplication::applicationFilePath(), QStringList());
-        QVERIFY(program.waitForStarted(kHangGuardMs));
-        const qint64 id = program.processId();
-        QVERIFY(QTest::qWaitFor(
-            [&]() {
-                return TestProcesses::catches(id, SIGTERM) || program.state() != QProcess::Running;
-            },
-            kHangGuardMs));
-        QCOMPARE(program.state(), QProcess::Running);
+        const qint64 id = startRole(program, environment, temp + ".log", SIGTERM);
+        QVERIFY(id > 0);
         QCOMPARE(workingFolders(temp).size(), 1);
 
         QCOMPARE(::kill(pid_t(id), SIGTERM), 0);
@@ -339,6 +373,74 @@ private slots:
         QCOMPARE(program.exitCode(), 0);
     }
 
+    // Ctrl+C in the terminal reaches every process of the terminal's
+    // foreground group, the program's tools among them, while the program
+    // waits for its merge before it ends. The tools do not take it: ffmpeg,
+    // stopped early, would leave a film cut short. The raw film comes
+    // through a named pipe, so that the signal comes while the cut is
+    // running, waiting for its input.
+    void ctrlCDuringTheMergeLeavesItsToolsAlone()
+    {
+        const QString temp = dir.filePath("merge");
+        QProcessEnvironment environment = environmentWithTemp(temp);
+        const QString made = temp + "/raw.mp4";
+        // Its index first: a film read from a pipe is read from the front.
+        QVERIFY(TestMedia::runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25", "-t",
+                                      "2", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-movflags",
+                                      "+faststart", made}));
+        const QByteArray rawBytes = TestFiles::readAll(made);
+        const QString pipe = temp + "/raw film.mp4";
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        const QString film = temp + "/film.mp4";
+        QVERIFY(TestMedia::makeClip(film, 1, false));
+        environment.insert("SCB_ROLE", "merge");
+        environment.insert("SCB_RAW", pipe);
+        environment.insert("SCB_FILM", film);
+
+        // Leader of a group of its own, as a program started from a terminal.
+        ToolProcess program;
+        const qint64 id = startRole(program, environment, temp + ".log", SIGINT);
+        QVERIFY(id > 0);
+
+        // Each run that reads the raw film is given it; the cut is the one
+        // that writes the film. The signal goes to the whole group.
+        bool signalled = false;
+        QElapsedTimer guard;
+        guard.start();
+        while (program.state() == QProcess::Running && guard.elapsed() < kHangGuardMs) {
+            const QList<qint64> readers = TestProcesses::mentioning(pipe);
+            if (readers.isEmpty()) {
+                QTest::qWait(5);
+                continue;
+            }
+            const qint64 reader = readers.first();
+            const QByteArray commandLine =
+                TestFiles::readAll(QString("/proc/%1/cmdline").arg(reader));
+            if (!signalled && commandLine.contains(QByteArray("-ss\0", 4))) {
+                QCOMPARE(::kill(pid_t(-id), SIGINT), 0);
+                signalled = true;
+            }
+            // A reader that stops early takes only what it read, or nothing.
+            const int fd = TestProcesses::openPipeForWriting(pipe, kHangGuardMs, reader);
+            if (fd >= 0) {
+                TestProcesses::writeToPipe(fd, rawBytes);
+                ::close(fd);
+            }
+            QVERIFY(QTest::qWaitFor(
+                [&]() { return !TestProcesses::mentioning(pipe).contains(reader); },
+                kHangGuardMs));
+        }
+        const bool ended =
+            program.state() == QProcess::NotRunning || program.waitForFinished(kHangGuardMs);
+        if (!ended)
+            program.kill();
+        QVERIFY2(ended, "the merge did not end");
+        QVERIFY(signalled);
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.readAllStandardOutput(), QByteArray("written\n"));
+        QCOMPARE(TestMedia::probeFrameCount(film), 50);
+    }
+
     void cleanup()
     {
         // Tools a failed run left behind would work on for hours.
@@ -362,6 +464,8 @@ int main(int argc, char* argv[])
         return runBusyAtExit(app);
     if (qEnvironmentVariable("SCB_ROLE") == "opened-project")
         return runOpenedProject(app);
+    if (qEnvironmentVariable("SCB_ROLE") == "merge")
+        return runMerge();
     TestProgramExit test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);

@@ -119,13 +119,19 @@ class TestProjectFiles : public QObject
 
 
     // An archive holding a settings document of our own and a star picture.
-    QString archiveOf(const QString& document)
+    // An archive of the document, a star and, under each of the names in
+    // sounds, a file that stands for a sound track.
+    QString archiveOf(const QString& document, const QStringList& sounds = {})
     {
         Utils::clearTemp();
         const QString path = fixtures.filePath("written.scb3");
+        for (const QString& sound : sounds) {
+            if (!put(sound, "a sound"))
+                return QString();
+        }
         if (!put("settings.xml", document.toUtf8())
             || !QFile::copy(star(), TEMP_WORK_PATH + "star.svg")
-            || Utils::ArchiveZipios({"settings.xml", "star.svg"}, path) != 0)
+            || Utils::ArchiveZipios(QStringList{"settings.xml", "star.svg"} + sounds, path) != 0)
             return QString();
         return path;
     }
@@ -1045,10 +1051,15 @@ private slots:
     {
         QFETCH(QString, canvas);
         QFETCH(QString, summary);
-        const QString path = archiveOf("<root><version>3.0.0</version><canvassettings>" + canvas
-                                       + "</canvassettings></root>");
+        // Every track named is in the archive.
+        const QString path =
+            archiveOf("<root><version>3.0.0</version><canvassettings>" + canvas
+                          + "</canvassettings></root>",
+                      {"m.mp3", "a.mp3", "b.mp3", "v.mp3", "v2.mp3"});
         QVERIFY(!path.isEmpty());
+        FakePrompts prompts;
         QVERIFY(pm.openProjectFile(path));
+        QCOMPARE(prompts.asked.size(), 0);
         QCOMPARE(canvasSummary(), summary);
         QCOMPARE(pm.slides.size(), 1);
         QCOMPARE(pm.projectFilePath, path);
@@ -1085,8 +1096,10 @@ private slots:
         // What the last project had must not carry over.
         pm.OnAddMusic("earlier.mp3", 20, true);
         pm.OnAddVO("earlier.mp3", 20);
-        const QString path = archiveOf("<root><canvassettings><music>m.mp3</music>" + canvas
-                                       + "</canvassettings></root>");
+        const QString path =
+            archiveOf("<root><canvassettings><music>m.mp3</music>" + canvas
+                          + "</canvassettings></root>",
+                      {"m.mp3"});
         QVERIFY(!path.isEmpty());
         QSignalSpy shown(&pm, &ProjectManager::projectMusicChanged);
         QVERIFY(pm.openProjectFile(path));

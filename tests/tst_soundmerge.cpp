@@ -1,14 +1,19 @@
 #include "fakeprompts.h"
+#include "filesizelimit.h"
+#include "imageitem.h"
 #include "media.h"
 #include "projectmanager.h"
 #include "slide.h"
 #include "soundmerge.h"
+#include "testfiles.h"
 #include "utils.h"
 
 #include <QDir>
 #include <QProgressDialog>
 #include <QtConcurrent>
 #include <QtTest>
+
+#include <optional>
 
 namespace {
 
@@ -17,14 +22,20 @@ class FakeTools : public MergeTools
 {
 public:
     QMap<QString, double> durations;
+    // What the cut writes, as ffmpeg reads its length.
+    double filmMs = 60 * 60 * 1000;
     QSet<QString> empty; // files that are missing or hold nothing
     QSet<QString> undecodable;
-    QString soxAnswer;
+    // Runs that fail: those that begin with one of these.
+    QStringList failing;
     bool replaceWorks = true;
     QStringList calls;
     int temps = 0;
 
-    double duration(const QString& path) override { return durations.value(path, 0); }
+    double duration(const QString& path) override
+    {
+        return durations.value(path, path.startsWith("/w/t") ? filmMs : 0);
+    }
     QString tempFile(const QString& suffix) override
     {
         return "/w/t" + QString::number(++temps) + suffix;
@@ -32,6 +43,8 @@ public:
     QString delayTrack(const QString& name, double offsetMs) override
     {
         calls << QString("delay %1 %2").arg(name).arg(offsetMs);
+        if (undecodable.contains(name))
+            return QString();
         return offsetMs > 0 ? "late-" + name : name;
     }
     QString asWav(const QString& path) override
@@ -39,21 +52,17 @@ public:
         calls << "wav " + path;
         return undecodable.contains(path) ? QString() : path + ".wav";
     }
-    QString ffmpeg(const QStringList& args) override
+    bool run(const QString& call)
     {
-        calls << "ffmpeg " + args.join(' ');
-        return QString();
-    }
-    QString sox(const QStringList& args) override
-    {
-        calls << "sox " + args.join(' ');
-        return soxAnswer;
-    }
-    bool copy(const QString& from, const QString& to) override
-    {
-        calls << "copy " + from + " " + to;
+        calls << call;
+        for (const QString& failure : failing) {
+            if (call.startsWith(failure))
+                return false;
+        }
         return true;
     }
+    bool ffmpeg(const QStringList& args) override { return run("ffmpeg " + args.join(' ')); }
+    bool sox(const QStringList& args) override { return run("sox " + args.join(' ')); }
     bool hasContent(const QString& path) override { return !empty.contains(path); }
     bool replace(const QString& from, const QString& to) override
     {
@@ -84,6 +93,22 @@ MergeSnapshot::Item clip(int before, int drawing, int fading, int after, int dur
     return i;
 }
 
+// A sound track of the project, made at test time as a tone of its own.
+struct Track
+{
+    int frequency = 0; // 0: no such track
+    int volume = 100;
+    int sampleRate = 44100;
+    int channels = 2;
+    double seconds = 3;
+    bool loop = false;
+};
+
+Track tone(int frequency, int volume, int sampleRate = 44100, int channels = 2)
+{
+    return Track{frequency, volume, sampleRate, channels};
+}
+
 QString work(const QString& name)
 {
     return SoundMerge::workPath(name);
@@ -102,184 +127,263 @@ QStringList cutTo(const QString& input, int seconds, const QString& film, bool s
 
 } // namespace
 
+Q_DECLARE_METATYPE(Track)
+
 class TestSoundMerge : public QObject
 {
     Q_OBJECT
 
+    QTemporaryDir media;
+    // Two seconds of picture, as the canvas records it.
+    QString rawFilm;
+
+    // The level of a tone in a sound, and where it comes in, in milliseconds
+    // of the film it belongs to. Heard for 600 ms from fromMs: whole periods
+    // of every tone of these tests.
+    struct Heard
+    {
+        double level;
+        double onsetMs;
+    };
+
+    static Heard hear(const QVector<qint16>& samples, int frequency, int fromMs,
+                      double startMs = 0)
+    {
+        const double level = TestMedia::toneLevel(samples, frequency, int(fromMs * 44.1), 26460);
+        return {level, startMs + TestMedia::toneOnsetMs(samples, frequency, level)};
+    }
+
 private slots:
+    void initTestCase()
+    {
+        QVERIFY(media.isValid());
+        rawFilm = media.filePath("raw.mp4");
+        QVERIFY(TestMedia::makeClip(rawFilm, 2, false));
+    }
+
+    // Each track of the film as the preview plays it: at its volume, from its
+    // first sample on, whatever else the film holds and whatever format each
+    // track is in. Music and voice-over sound from the film's start, a clip
+    // from 1000 ms on; each is heard at 1200 to 1800 ms, the source at 300
+    // to 900 ms.
+    void filmSound_data()
+    {
+        QTest::addColumn<Track>("music");
+        QTest::addColumn<Track>("voice");
+        QTest::addColumn<bool>("withClip");
+        QTest::newRow("music alone at volume 30")
+            << tone(500, 30) << Track() << false;
+        QTest::newRow("a voice-over alone at volume 30")
+            << Track() << tone(1500, 30) << false;
+        Track looped = tone(500, 30);
+        looped.seconds = 0.9;
+        looped.loop = true;
+        QTest::newRow("looped music at volume 30, in its third round")
+            << looped << Track() << false;
+        QTest::newRow("music and voice-over at full volume")
+            << tone(500, 100) << tone(1500, 100) << false;
+        QTest::newRow("music at 50, a voice-over of 22050 Hz mono at 80")
+            << tone(500, 50) << tone(1500, 80, 22050, 1) << false;
+        QTest::newRow("music of 22050 Hz mono at 70, a voice-over of 48000 Hz at 100")
+            << tone(500, 70, 22050, 1) << tone(1500, 100, 48000) << false;
+        QTest::newRow("music at 40, a voice-over at 60 and a clip")
+            << tone(500, 40) << tone(1500, 60) << true;
+    }
+
+    void filmSound()
+    {
+        QFETCH(Track, music);
+        QFETCH(Track, voice);
+        QFETCH(bool, withClip);
+        Utils::clearTemp();
+        MergeSnapshot s;
+        // The clip's sound plays from 1000 ms to the end of the film.
+        s.items = {item(0, withClip ? 1000 : 2000, 0, 0)};
+        if (withClip)
+            s.items << clip(0, 0, 0, 0, 1000, false, "clip.mp3");
+        struct Expected
+        {
+            QString what;
+            QString source;
+            int frequency;
+            double level;
+            double onsetMs;
+        };
+        QList<Expected> expected;
+        auto add = [&](const Track& track, const QString& name, QString& file, int& volume) {
+            if (!track.frequency)
+                return true;
+            file = name;
+            volume = track.volume;
+            expected << Expected{name, TEMP_WORK_PATH + name, track.frequency,
+                                 track.volume / 100.0, 0};
+            return TestMedia::makeTone(TEMP_WORK_PATH + name, track.seconds, track.frequency,
+                                       track.sampleRate, track.channels);
+        };
+        QVERIFY(add(music, "music.mp3", s.musicFile, s.musicVolume));
+        QVERIFY(add(voice, "voice.mp3", s.voiceOverFile, s.voiceOverVolume));
+        s.musicRepeat = music.loop;
+        if (withClip) {
+            QVERIFY(TestMedia::makeTone(TEMP_WORK_PATH + "clip.mp3", 1.5, 2500));
+            expected << Expected{"clip", TEMP_WORK_PATH + "clip.mp3", 2500, 1.0, 1000};
+        }
+
+        const QString film = media.filePath("film.mp4");
+        MergeTools tools;
+        QVERIFY(SoundMerge::merge(s, rawFilm, film, tools));
+        QVERIFY(qAbs(TestMedia::probeDuration(film) - 2.0) < 0.05);
+
+        const double soundStart = TestMedia::streamStartMs(film, "a:0");
+        const QVector<qint16> filmSamples = TestMedia::decodeSound(film);
+        QStringList heard;
+        bool asExpected = true;
+        for (const Expected& track : expected) {
+            const Heard source = hear(TestMedia::decodeSound(track.source), track.frequency, 300);
+            const Heard inFilm = hear(filmSamples, track.frequency, 1200, soundStart);
+            const double ratio = inFilm.level / source.level;
+            heard << QString("%1: %2 of its level (%3 expected), in at %4 ms (%5 expected)")
+                         .arg(track.what)
+                         .arg(ratio, 0, 'f', 3)
+                         .arg(track.level)
+                         .arg(inFilm.onsetMs, 0, 'f', 1)
+                         .arg(track.onsetMs);
+            asExpected = asExpected && qAbs(ratio - track.level) <= 0.05 * track.level
+                         && qAbs(inFilm.onsetMs - track.onsetMs) <= 10;
+        }
+        qInfo().noquote() << heard.join("; ");
+        QVERIFY2(asExpected, qPrintable(heard.join("\n")));
+    }
+
     void mergePlan_data()
     {
         QTest::addColumn<MergeSnapshot>("snapshot");
         QTest::addColumn<double>("musicMs");
-        QTest::addColumn<QString>("soxAnswer");
         QTest::addColumn<QStringList>("expected");
 
-        const double video = 25000;
         const QString raw = "/raw.mp4";
+        const QString m = work("m.mp3") + ".wav";
+        const QString v = work("v.mp3") + ".wav";
+        auto join = [](const QString& sound, const QString& joined) {
+            return "ffmpeg -y -i /raw.mp4 -i " + sound + " -c copy -map 0:0 -map 1:0 " + joined;
+        };
         MergeSnapshot s;
         s.items = {item(0, 3000, 500, 500)};
 
         QTest::newRow("no sound at all: only the cut, from the raw video")
-            << s << 0.0 << "" << cutTo(raw, 4, "/w/t2.mp4", false);
+            << s << 0.0 << cutTo(raw, 4, "/w/t1.mp4", false);
 
         MergeSnapshot music = s;
         music.musicFile = "m.mp3";
         music.musicVolume = 40;
-        QTest::newRow("music only at volume 40 goes in at full level")
-            << music << 10000.0 << ""
-            << QStringList{"copy " + work("m.mp3") + " /w/t2.mp3",
-                           "ffmpeg -y -i /raw.mp4 -i /w/t2.mp3 -c copy -map 0:0 -map 1:0 /w/t3.mp4"}
-                   + cutTo("/w/t3.mp4", 4, "/w/t4.mp4");
+        QTest::newRow("music only at volume 40 goes in at 40 %")
+            << music << 10000.0
+            << QStringList{"wav " + work("m.mp3"), "sox -D -v 0.4 " + m + " /w/t1.wav",
+                           join("/w/t1.wav", "/w/t2.mkv")}
+                   + cutTo("/w/t2.mkv", 4, "/w/t3.mp4");
 
         MergeSnapshot voice = s;
         voice.voiceOverFile = "v.mp3";
         voice.voiceOverVolume = 30;
-        QTest::newRow("voice-over only, unchanged")
-            << voice << 0.0 << ""
-            << QStringList{"copy " + work("v.mp3") + " /w/t1.mp3",
-                           "ffmpeg -y -i /raw.mp4 -i /w/t1.mp3 -c copy -map 0:0 -map 1:0 /w/t2.mp4"}
-                   + cutTo("/w/t2.mp4", 4, "/w/t3.mp4");
+        QTest::newRow("voice-over only at volume 30 goes in at 30 %")
+            << voice << 0.0
+            << QStringList{"wav " + work("v.mp3"), "sox -D -v 0.3 " + v + " /w/t1.wav",
+                           join("/w/t1.wav", "/w/t2.mkv")}
+                   + cutTo("/w/t2.mkv", 4, "/w/t3.mp4");
 
         MergeSnapshot both = music;
         both.voiceOverFile = "v.mp3";
         both.musicVolume = 50;
         both.voiceOverVolume = 100;
-        const QString mix = "sox -m -v 0.5 /w/t2.mp3 -v 1 " + work("v.mp3") + " /w/t1.mp3";
         QTest::newRow("music and voice-over mixed at their volumes")
-            << both << 10000.0 << ""
-            << QStringList{"copy " + work("m.mp3") + " /w/t2.mp3", mix,
-                           "ffmpeg -y -i /raw.mp4 -i /w/t1.mp3 -c copy -map 0:0 -map 1:0 /w/t3.mp4"}
-                   + cutTo("/w/t3.mp4", 4, "/w/t4.mp4");
-        QTest::newRow("a failed mix falls back to the music")
-            << both << 10000.0 << "sox FAIL formats"
-            << QStringList{"copy " + work("m.mp3") + " /w/t2.mp3", mix,
-                           "ffmpeg -y -i /raw.mp4 -i /w/t2.mp3 -c copy -map 0:0 -map 1:0 /w/t3.mp4"}
-                   + cutTo("/w/t3.mp4", 4, "/w/t4.mp4");
+            << both << 10000.0
+            << QStringList{"wav " + work("m.mp3"), "wav " + work("v.mp3"),
+                           "sox -D -m -v 0.5 " + m + " -v 1 " + v + " /w/t1.wav",
+                           join("/w/t1.wav", "/w/t2.mkv")}
+                   + cutTo("/w/t2.mkv", 4, "/w/t3.mp4");
 
         MergeSnapshot loop = music;
         loop.musicRepeat = true;
         const QStringList looped =
-            QStringList{"sox " + work("m.mp3") + " /w/t2.mp3 repeat 3",
-                        "copy " + work("m.mp3") + " /w/t2.mp3",
-                        "ffmpeg -y -i /raw.mp4 -i /w/t2.mp3 -c copy -map 0:0 -map 1:0 /w/t3.mp4"}
-            + cutTo("/w/t3.mp4", 4, "/w/t4.mp4");
+            QStringList{"wav " + work("m.mp3"), "sox " + m + " /w/t1.wav repeat 3",
+                        "sox -D -v 0.4 /w/t1.wav /w/t2.wav", join("/w/t2.wav", "/w/t3.mkv")}
+            + cutTo("/w/t3.mkv", 4, "/w/t4.mp4");
         QTest::newRow("10000 ms of music looped over 25000 plays 3 more times")
-            << loop << 10000.0 << "" << looped;
+            << loop << 10000.0 << looped;
         QStringList exact = looped;
-        exact[0] = "sox " + work("m.mp3") + " /w/t2.mp3 repeat 2";
-        QTest::newRow("over 12500 ms: no rest, 2") << loop << 12500.0 << "" << exact;
-        QStringList once = looped;
-        once.removeFirst();
+        exact[1] = "sox " + m + " /w/t1.wav repeat 2";
+        QTest::newRow("over 12500 ms: no rest, 2") << loop << 12500.0 << exact;
+        QStringList longer = looped;
+        longer[1] = "sox " + m + " /w/t1.wav repeat 1";
+        QTest::newRow("music longer than the film: n = 0 and the rest, 1")
+            << loop << 30000.0 << longer;
         QTest::newRow("unreadable music length: no repeat, no division by zero")
-            << loop << 0.0 << "" << once;
+            << loop << 0.0
+            << QStringList{"wav " + work("m.mp3"), "sox -D -v 0.4 " + m + " /w/t1.wav",
+                           join("/w/t1.wav", "/w/t2.mkv")}
+                   + cutTo("/w/t2.mkv", 4, "/w/t3.mp4");
 
         MergeSnapshot clips;
         clips.items = {clip(0, 3000, 500, 500, 10000, true, "a.mp3"),
                        clip(2000, 0, 500, 500, 2000, false, "b.mp3"), item(0, 0, 0, 499)};
         const QStringList delays{"delay a.mp3 3500", "delay b.mp3 16500"};
-        const QString silence =
-            "ffmpeg -f lavfi -i aevalsrc=0 -t 25 -q:a 9 -ac 2 -acodec libmp3lame /w/t1.mp3";
-        auto mixClips = [](const QString& base, const QString& mix) {
-            return "sox -m -v 1 " + base + " -v 1 " + work("late-a.mp3") + " -v 1 "
-                   + work("late-b.mp3") + " " + mix;
-        };
-        auto join = [](const QString& sound, const QString& joined) {
-            return "ffmpeg -y -i /raw.mp4 -i " + sound + " -c copy -map 0:0 -map 1:0 " + joined;
-        };
-        QTest::newRow("clips only, over silence of the video's length; cut at 19 s")
-            << clips << 0.0 << ""
-            << delays + QStringList{silence, "wav /w/t1.mp3", mixClips("/w/t1.mp3.wav", "/w/t2.wav"),
-                                    join("/w/t2.wav", "/w/t3.mkv")}
-                   + cutTo("/w/t3.mkv", 19, "/w/t4.mp4");
-        QTest::newRow("a failed clip mix keeps the base sound without the clips")
-            << clips << 0.0 << "sox FAIL formats: can't open input file"
-            << delays + QStringList{silence, "wav /w/t1.mp3", mixClips("/w/t1.mp3.wav", "/w/t2.wav"),
-                                    join("/w/t1.mp3", "/w/t3.mp4")}
-                   + cutTo("/w/t3.mp4", 19, "/w/t4.mp4");
+        const QString lateClips =
+            " -v 1 " + work("late-a.mp3") + " -v 1 " + work("late-b.mp3") + " /w/t1.wav";
+        const QStringList joinAndCut =
+            QStringList{join("/w/t1.wav", "/w/t2.mkv")} + cutTo("/w/t2.mkv", 19, "/w/t3.mp4");
+        QTest::newRow("clips only, mixed as they are; cut at 19 s")
+            << clips << 0.0 << delays + QStringList{"sox -D -m" + lateClips} + joinAndCut;
 
         MergeSnapshot missing = clips;
         missing.items[0].audioTrackFile = "silent.mp3";
         QTest::newRow("a clip without sound is left out, the other keeps its sound")
-            << missing << 0.0 << ""
-            << QStringList{"delay b.mp3 16500", silence, "wav /w/t1.mp3",
-                           "sox -m -v 1 /w/t1.mp3.wav -v 1 " + work("late-b.mp3") + " /w/t2.wav",
-                           join("/w/t2.wav", "/w/t3.mkv")}
-                   + cutTo("/w/t3.mkv", 19, "/w/t4.mp4");
+            << missing << 0.0
+            << QStringList{"delay b.mp3 16500", "sox -D -v 1 " + work("late-b.mp3") + " /w/t1.wav"}
+                   + joinAndCut;
 
         MergeSnapshot everything = clips;
         everything.musicFile = "m.mp3";
         everything.musicVolume = 50;
         everything.voiceOverFile = "v.mp3";
-        QTest::newRow("music, voice-over and clips together")
-            << everything << 10000.0 << ""
-            << delays
-                   + QStringList{"copy " + work("m.mp3") + " /w/t2.mp3",
-                                 "sox -m -v 0.5 /w/t2.mp3 -v 1 " + work("v.mp3") + " /w/t1.mp3",
-                                 "wav /w/t1.mp3", mixClips("/w/t1.mp3.wav", "/w/t3.wav"),
-                                 join("/w/t3.wav", "/w/t4.mkv")}
-                   + cutTo("/w/t4.mkv", 19, "/w/t5.mp4");
+        everything.voiceOverVolume = 70;
+        QTest::newRow("music, voice-over and clips in one mix")
+            << everything << 10000.0
+            << QStringList{"wav " + work("m.mp3"), "wav " + work("v.mp3")} + delays
+                   + QStringList{"sox -D -m -v 0.5 " + m + " -v 0.7 " + v + lateClips} + joinAndCut;
 
         MergeSnapshot musicAndClips = clips;
         musicAndClips.musicFile = "m.mp3";
-        QTest::newRow("music and clips: the music goes into the clip mix decoded")
-            << musicAndClips << 10000.0 << ""
-            << delays
-                   + QStringList{"copy " + work("m.mp3") + " /w/t2.mp3", "wav /w/t2.mp3",
-                                 mixClips("/w/t2.mp3.wav", "/w/t3.wav"),
-                                 join("/w/t3.wav", "/w/t4.mkv")}
-                   + cutTo("/w/t4.mkv", 19, "/w/t5.mp4");
+        QTest::newRow("music and clips")
+            << musicAndClips << 10000.0
+            << QStringList{"wav " + work("m.mp3")} + delays
+                   + QStringList{"sox -D -m -v 1 " + m + lateClips} + joinAndCut;
 
         MergeSnapshot voiceAndClips = clips;
         voiceAndClips.voiceOverFile = "v.mp3";
         voiceAndClips.voiceOverVolume = 30;
-        QTest::newRow("voice-over and clips: the clips over the voice-over as it is")
-            << voiceAndClips << 0.0 << ""
-            << delays
-                   + QStringList{"copy " + work("v.mp3") + " /w/t1.mp3", "wav /w/t1.mp3",
-                                 mixClips("/w/t1.mp3.wav", "/w/t2.wav"),
-                                 join("/w/t2.wav", "/w/t3.mkv")}
-                   + cutTo("/w/t3.mkv", 19, "/w/t4.mp4");
-
-        QStringList longer = looped;
-        longer[0] = "sox " + work("m.mp3") + " /w/t2.mp3 repeat 1";
-        QTest::newRow("music longer than the film: n = 0 and the rest, 1")
-            << loop << 30000.0 << "" << longer;
+        QTest::newRow("voice-over and clips: the voice-over at its volume")
+            << voiceAndClips << 0.0
+            << QStringList{"wav " + work("v.mp3")} + delays
+                   + QStringList{"sox -D -m -v 0.3 " + v + lateClips} + joinAndCut;
 
         MergeSnapshot odd;
         odd.items = {item(0, 11999, 500, 500)};
         QTest::newRow("a project of 12999 ms is cut at 12")
-            << odd << 0.0 << ""
-            << cutTo("/raw.mp4", 12, "/w/t2.mp4", false);
-        Q_UNUSED(video);
+            << odd << 0.0 << cutTo("/raw.mp4", 12, "/w/t1.mp4", false);
     }
 
     void mergePlan()
     {
         QFETCH(MergeSnapshot, snapshot);
         QFETCH(double, musicMs);
-        QFETCH(QString, soxAnswer);
         QFETCH(QStringList, expected);
         FakeTools tools;
         tools.durations["/raw.mp4"] = 25000;
-        tools.durations[work("m.mp3")] = musicMs;
+        tools.durations[work("m.mp3") + ".wav"] = musicMs;
         tools.empty << work("silent.mp3");
-        tools.soxAnswer = soxAnswer;
-        SoundMerge::merge(snapshot, "/raw.mp4", "/out.mp4", tools);
+        QString failure = "not asked";
+        QVERIFY(SoundMerge::merge(snapshot, "/raw.mp4", "/out.mp4", tools, &failure));
         QCOMPARE(tools.calls, expected);
-    }
-
-    void anUndecodableBaseGoesIntoTheClipMixAsItIs()
-    {
-        MergeSnapshot s;
-        s.musicFile = "m.mp3";
-        s.items = {clip(0, 0, 500, 500, 2000, false, "a.mp3")};
-        FakeTools tools;
-        tools.durations["/raw.mp4"] = 3000;
-        tools.undecodable << "/w/t2.mp3";
-        SoundMerge::merge(s, "/raw.mp4", "/out.mp4", tools);
-        QVERIFY(tools.calls.contains("wav /w/t2.mp3"));
-        QVERIFY(tools.calls.contains("sox -m -v 1 /w/t2.mp3 -v 1 " + work("late-a.mp3")
-                                     + " /w/t3.wav"));
+        QCOMPARE(failure, QString());
     }
 
     void numbers_data()
@@ -405,59 +509,138 @@ private slots:
         QVERIFY(dialog.isNull());
     }
 
+    // Music looped under a voice-over and two clips, and one step of the
+    // merge that fails: the output is replaced by a whole film or not at all,
+    // and the failure says which track, or which step, failed.
     void mergeSaysWhetherItWroteTheFilm_data()
     {
-        QTest::addColumn<bool>("cutWroteNothing");
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<QString>("undecodable");
+        QTest::addColumn<QString>("empty");
+        QTest::addColumn<double>("filmMs");
         QTest::addColumn<bool>("replaceWorks");
-        QTest::addColumn<bool>("written");
-        QTest::newRow("cut and put in place") << false << true << true;
-        QTest::newRow("the cut wrote nothing: the output is left alone") << true << true << false;
-        QTest::newRow("the output could not be replaced") << false << false << false;
+        QTest::addColumn<QString>("failure");
+        const QString none;
+        const double whole = 19000;
+        QTest::newRow("cut and put in place") << none << none << none << whole << true << none;
+        QTest::newRow("a film a frame short of the cut is whole")
+            << none << none << none << whole - 40 << true << none;
+        QTest::newRow("the music cannot be decoded")
+            << none << work("m.mp3") << none << whole << true
+            << "The music m.mp3 could not be read.";
+        QTest::newRow("the music's repeat fails")
+            << "sox " + work("m.mp3") << none << none << whole << true
+            << "The music m.mp3 could not be repeated.";
+        QTest::newRow("the voice-over cannot be decoded")
+            << none << work("v.mp3") << none << whole << true
+            << "The voice-over v.mp3 could not be read.";
+        QTest::newRow("a clip's sound cannot be decoded")
+            << none << "b.mp3" << none << whole << true
+            << "The sound of the video clip on slide 2 (b.mp3) could not be read.";
+        QTest::newRow("the mix fails")
+            << "sox -D -m" << none << none << whole << true
+            << "The sound tracks could not be mixed.";
+        QTest::newRow("the join fails")
+            << "ffmpeg -y -i /raw.mp4" << none << none << whole << true
+            << "The sound could not be joined to the picture.";
+        const QString cut = "The film could not be cut to the project's length.";
+        QTest::newRow("the cut fails, or was killed")
+            << "ffmpeg -y -ss" << none << none << whole << true << cut;
+        QTest::newRow("the cut wrote nothing")
+            << none << none << "/w/t4.mp4" << whole << true << cut;
+        QTest::newRow("the cut ended early: its film is shorter than the cut")
+            << none << none << none << whole - 41 << true << cut;
+        QTest::newRow("the output could not be replaced")
+            << none << none << none << whole << false << none;
     }
 
     void mergeSaysWhetherItWroteTheFilm()
     {
-        QFETCH(bool, cutWroteNothing);
+        QFETCH(QString, failing);
+        QFETCH(QString, undecodable);
+        QFETCH(QString, empty);
+        QFETCH(double, filmMs);
         QFETCH(bool, replaceWorks);
-        QFETCH(bool, written);
+        QFETCH(QString, failure);
         MergeSnapshot s;
-        s.items = {item(0, 3000, 500, 500)};
+        s.items = {clip(0, 3000, 500, 500, 10000, true, "a.mp3"), item(0, 0, 0, 499)};
+        MergeSnapshot::Item second = clip(2000, 0, 500, 500, 2000, false, "b.mp3");
+        second.slide = 1;
+        s.items << second;
+        s.musicFile = "m.mp3";
+        s.musicRepeat = true;
+        s.voiceOverFile = "v.mp3";
         FakeTools tools;
+        tools.durations["/raw.mp4"] = 25000;
+        tools.durations[work("m.mp3") + ".wav"] = 10000;
+        if (!failing.isEmpty())
+            tools.failing << failing;
+        tools.undecodable << undecodable;
+        tools.empty << empty;
+        tools.filmMs = filmMs;
         tools.replaceWorks = replaceWorks;
-        if (cutWroteNothing)
-            tools.empty << "/w/t2.mp4";
-        QCOMPARE(SoundMerge::merge(s, "/raw.mp4", "/out.mp4", tools), written);
-        QCOMPARE(tools.calls.last().startsWith("replace"), !cutWroteNothing);
+        QString said = "not asked";
+        const bool written = SoundMerge::merge(s, "/raw.mp4", "/out.mp4", tools, &said);
+        QCOMPARE(written, failure.isEmpty() && replaceWorks);
+        QCOMPARE(said, failure);
+        // Only a whole film is put in the output's place.
+        QCOMPARE(tools.calls.last().startsWith("replace"), failure.isEmpty());
+    }
+
+    // A merge whose tool fails for real: the film of the same name from an
+    // earlier export stays as it was, and the warning says what failed.
+    void failedMergeOverAnOldOutput_data()
+    {
+        QTest::addColumn<QString>("broken");
+        QTest::addColumn<QString>("failure");
+        const QString cut = "The film could not be cut to the project's length.";
+        QTest::newRow("a raw film that ffmpeg cannot read") << "raw" << cut;
+        QTest::newRow("a voice-over that is no sound")
+            << "voice" << "The voice-over voice.mp3 could not be read.";
+        QTest::newRow("the cut's file cannot grow past 4 KB, as on a full disk") << "disk" << cut;
     }
 
     void failedMergeOverAnOldOutput()
     {
-        // A raw film that ffmpeg cannot read, and a film of the same name
-        // from an earlier export.
+        QFETCH(QString, broken);
+        QFETCH(QString, failure);
         Utils::clearTemp();
         QTemporaryDir dir;
         const QString raw = TEMP_WORK_PATH + "raw.mp4";
-        QFile broken(raw);
-        QVERIFY(broken.open(QIODevice::WriteOnly));
-        broken.write("no film in here");
-        broken.close();
+        if (broken == "raw")
+            QVERIFY(!TestFiles::writeBytes(raw, "no film in here").isEmpty());
+        else
+            QVERIFY(QFile::copy(rawFilm, raw));
         const QString out = dir.filePath("old film.mp4");
         QVERIFY(TestMedia::makeClip(out, 1, false));
-        const QByteArray old = [&out]() {
-            QFile f(out);
-            f.open(QIODevice::ReadOnly);
-            return f.readAll();
-        }();
+        const QByteArray old = TestFiles::readAll(out);
 
         ProjectManager pm;
+        auto* picture = new ImageItem();
+        picture->drawingtime = 2000;
+        pm.addNewSlide()->addItem(picture);
+        if (broken == "voice") {
+            QVERIFY(TestMedia::makeTone(TEMP_WORK_PATH + "music.mp3", 3, 500));
+            pm.OnAddMusic("music.mp3", 100, false);
+            QVERIFY(!TestFiles::writeBytes(TEMP_WORK_PATH + "voice.mp3", QByteArray(4096, 'x'))
+                         .isEmpty());
+            pm.OnAddVO("voice.mp3", 100);
+        }
         FakePrompts prompts;
-        pm.OnFinishExport(raw, out);
+        {
+            std::optional<FileSizeLimit> fullDisk;
+            if (broken == "disk") {
+                fullDisk.emplace(4096);
+                QVERIFY(fullDisk->isSet());
+            }
+            pm.OnFinishExport(raw, out);
+        }
         QCOMPARE(prompts.count("question"), 0);
         QCOMPARE(prompts.count("warning"), 1);
         QCOMPARE(prompts.asked.first().title, QString("Export failed"));
-        QFile f(out);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(), old);
+        QCOMPARE(prompts.asked.first().text,
+                 "The video could not be written to " + out + ".\n" + failure);
+        QCOMPARE(TestFiles::readAll(out), old);
     }
 
     void realMergeOfMusicAndClip()

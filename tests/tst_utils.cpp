@@ -1,5 +1,6 @@
 #include "media.h"
 #include "processes.h"
+#include "testfiles.h"
 #include "utils.h"
 
 #include <QDir>
@@ -11,8 +12,11 @@
 #include <QtTest>
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // The test binary also stands in for a second running copy of the program:
 // with SCB_TEST_CHILD set it does one thing and ends.
@@ -72,6 +76,20 @@ class TestUtils : public QObject
     Q_OBJECT
 
 private:
+    // A word of its own on the command line of a run that never ends by
+    // itself.
+    static QString runMark()
+    {
+        return "endless-run-" + QString::number(QCoreApplication::applicationPid());
+    }
+
+    // Silence played in real time into nothing, known by runMark.
+    static QStringList endlessRun()
+    {
+        return {"-re", "-f", "lavfi", "-i", "anullsrc", "-metadata", "comment=" + runMark(),
+                "-f", "null", "-"};
+    }
+
     static void touch(const QString& path, const QByteArray& content = "x")
     {
         QFile f(path);
@@ -142,6 +160,28 @@ private slots:
 
         // A clip without sound gives no track, not the name of a missing file.
         QCOMPARE(Utils::getAudioTrackFromVideo(silent), QString());
+
+        // Nor does one whose ffmpeg is killed on the way, a track that ends
+        // early: the clip comes through a named pipe, and ffmpeg reads five
+        // seconds of it before it writes anything.
+        const QString tone = scratch.filePath("thirty seconds.mp3");
+        QVERIFY(TestMedia::makeTone(tone, 30, 500));
+        const QString piped = scratch.filePath("piped clip.mp3");
+        QCOMPARE(::mkfifo(QFile::encodeName(piped).constData(), 0600), 0);
+        Utils::clearTemp();
+        QFuture<QString> killed =
+            QtConcurrent::run([piped]() { return Utils::getAudioTrackFromVideo(piped); });
+        const QByteArray bytes = TestFiles::readAll(tone);
+        auto written = []() {
+            qint64 total = 0;
+            for (const QFileInfo& file : QDir(TEMP_WORK_PATH).entryInfoList(QDir::Files))
+                total += file.size();
+            return total;
+        };
+        QVERIFY(TestProcesses::killWhileWriting(piped, bytes.left(bytes.size() * 2 / 3), written,
+                                                60000));
+        QCOMPARE(killed.result(), QString());
+        QCOMPARE(QDir(TEMP_WORK_PATH).entryList(QDir::Files), QStringList());
     }
 
     void delayedSoundTrack()
@@ -439,13 +479,64 @@ private slots:
         QDir::setCurrent(before);
     }
 
+    void toolRunStatus_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<bool>("succeeded");
+        QTest::addColumn<QString>("said");
+        const QString out = scratch.filePath("status.wav");
+        QTest::newRow("ffmpeg writes what it was asked: status 0")
+            << "ffmpeg" << QStringList{"-y", "-f", "lavfi", "-i", "sine=duration=0.1", out} << 0
+            << true << "Output #0";
+        QTest::newRow("ffmpeg cannot read its input: status 1")
+            << "ffmpeg" << QStringList{"-y", "-i", scratch.filePath("missing.wav"), out} << 0
+            << false << "No such file";
+        QTest::newRow("sox cannot read its input")
+            << "sox" << QStringList{"no-such-file.wav", "-n"} << 0 << false << "FAIL";
+        const QStringList endless = endlessRun();
+        QTest::newRow("ffmpeg killed while it works")
+            << "ffmpeg" << endless << int(SIGKILL) << false << "";
+        // ffmpeg then ends as if it had done its work, and says so.
+        QTest::newRow("ffmpeg interrupted while it works")
+            << "ffmpeg" << endless << int(SIGINT) << false << "received signal 2";
+    }
+
+    // Whether a tool did its work is told by how it ended, and the tool runs
+    // apart from the program's terminal: a signal meant for the program, or
+    // for its terminal's group, is never the tool's.
+    void toolRunStatus()
+    {
+        QFETCH(QString, tool);
+        QFETCH(QStringList, args);
+        QFETCH(int, signal);
+        QFETCH(bool, succeeded);
+        QFETCH(QString, said);
+        QFuture<Utils::ToolRun> running = QtConcurrent::run([tool, args]() {
+            return tool == "sox" ? Utils::runSOX(args) : Utils::runFFMPEG(args);
+        });
+        if (signal) {
+            QList<qint64> ids;
+            QVERIFY(QTest::qWaitFor(
+                [&]() { return !(ids = TestProcesses::mentioning(runMark())).isEmpty(); }, 60000));
+            const pid_t id = pid_t(ids.first());
+            // Once ffmpeg has made its start, and handles the signals it handles.
+            QVERIFY(QTest::qWaitFor([&]() { return TestProcesses::catches(id, SIGINT); }, 60000));
+            QVERIFY(::getsid(id) != ::getsid(0));
+            QVERIFY(::getpgid(id) != ::getpgrp());
+            QCOMPARE(::kill(id, signal), 0);
+        }
+        QVERIFY(QTest::qWaitFor([&]() { return running.isFinished(); }, 60000));
+        const Utils::ToolRun run = running.result();
+        QCOMPARE(run.succeeded, succeeded);
+        QVERIFY2(run.output.contains(said), qPrintable(run.output.right(500)));
+    }
+
     void cancelledToolRun()
     {
-        // Silence played in real time into nothing: a run that never ends by
-        // itself, known by a word of its own on its command line.
-        const QString mark = "cancelled-run-" + QString::number(QCoreApplication::applicationPid());
-        const QStringList endless{"-re", "-f", "lavfi", "-i", "anullsrc", "-metadata",
-                                  "comment=" + mark, "-f", "null", "-"};
+        const QString mark = runMark();
+        const QStringList endless = endlessRun();
         // Shared with the run, which a failed test would leave behind.
         const auto flag = std::make_shared<std::atomic_bool>(false);
         std::atomic_bool& cancel = *flag;
@@ -472,8 +563,7 @@ private slots:
     void cleanup()
     {
         // A run a failed test could not stop would play on for ever.
-        TestProcesses::killAll(TestProcesses::mentioning(
-            "cancelled-run-" + QString::number(QCoreApplication::applicationPid())));
+        TestProcesses::killAll(TestProcesses::mentioning(runMark()));
     }
 };
 

@@ -91,14 +91,6 @@ class TestVideoExport : public QObject
     }
 
     // Where a stream of a film starts, in milliseconds.
-    static double streamStart(const QString& film, const QString& stream)
-    {
-        const QStringList lines = TestMedia::ffprobeLines(
-            {"-select_streams", stream, "-show_entries", "stream=start_time", "-of",
-             "default=noprint_wrappers=1:nokey=1", film});
-        return lines.isEmpty() ? 0 : lines.first().toDouble() * 1000;
-    }
-
 private slots:
     void initTestCase()
     {
@@ -276,7 +268,7 @@ private slots:
                  QList<int>({2010, 2740, 2670}));
 
         // Where each clip turns green in the picture...
-        const double videoStart = streamStart(film, "v:0");
+        const double videoStart = TestMedia::streamStartMs(film, "v:0");
         const QList<QColor> centres = filmCentres(film);
         QCOMPARE(centres.size(), 7 * 25);
         QList<double> pictureOnsets;
@@ -285,7 +277,7 @@ private slots:
                 pictureOnsets << videoStart + n * 40.0;
         }
         // ...and where its tone starts in the sound.
-        const double soundStart = streamStart(film, "a:0");
+        const double soundStart = TestMedia::streamStartMs(film, "a:0");
         QList<double> soundOnsets;
         for (double at : TestMedia::soundOnsets(TestMedia::decodeSound(film)))
             soundOnsets << soundStart + at;

@@ -145,8 +145,13 @@ void AudioTrackWindow::convert(const QString& source, const QString& label,
 
 void AudioTrackWindow::convertTrack(const QString& sourcePath, const QString& outputName)
 {
-    Utils::executeSyncFFMPEG({"-y", "-i", sourcePath, "-ac", "2", "-ab", "128000", "-ar",
-                              "44100", TEMP_WORK_PATH + outputName});
+    const QString output = TEMP_WORK_PATH + outputName;
+    // A conversion that failed on the way (a full disk, say) leaves a track
+    // that ends early: it is no conversion, and the name was free before.
+    if (!Utils::runFFMPEG({"-y", "-i", sourcePath, "-ac", "2", "-ab", "128000", "-ar", "44100",
+                           output})
+             .succeeded)
+        QFile::remove(output);
 }
 
 bool AudioTrackWindow::conversionWritten(const QString& source, const QString& failureText)

@@ -69,8 +69,9 @@ protected:
     // window; onConverted runs only when the work was not cancelled.
     void convert(const QString& source, const QString& label,
                  const std::function<void()>& onConverted);
-    // Judged by what was written: ffmpeg's own verdict is not read. Warns
-    // with the given text (its %1 is the source) when nothing was.
+    // Judged by what was written: a conversion whose tool failed leaves
+    // nothing. Warns with the given text (its %1 is the source) when nothing
+    // was.
     bool conversionWritten(const QString& source, const QString& failureText);
 
     // Asks the question; on Yes empties the duration, runs removal (which

@@ -67,6 +67,8 @@ void writeSeeds(const QString& folder)
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     FuzzSetup::start(*argc, *argv, writeSeeds);
+    static FuzzSetup::ClosedPrompts prompts;
+    Prompts::setResponder(&prompts);
     // Beside the working folder, which every successful open empties.
     archivePath = QDir::tempPath() + "/scb-fuzz-" + QString::number(QCoreApplication::applicationPid())
                   + ".scb3";

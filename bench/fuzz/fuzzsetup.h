@@ -1,6 +1,8 @@
 #ifndef FUZZSETUP_H
 #define FUZZSETUP_H
 
+#include "prompts.h"
+
 #include <QApplication>
 #include <QByteArray>
 #include <QDir>
@@ -59,6 +61,25 @@ inline void writeSeed(const QString& folder, const QString& name, const QByteArr
     if (file.open(QIODevice::WriteOnly))
         file.write(bytes);
 }
+
+// Answers every question as closing its window does: a driver never waits
+// for a user (an open that warns of a track it leaves out, say).
+class ClosedPrompts : public Prompts::Responder
+{
+public:
+    QMessageBox::StandardButton message(QMessageBox::Icon, const QString&, const QString&,
+                                        QMessageBox::StandardButtons,
+                                        QMessageBox::StandardButton) override
+    {
+        return QMessageBox::NoButton;
+    }
+    QString fileName(Prompts::FileKind, const QString&, const QString&, const QString&) override
+    {
+        return QString();
+    }
+    QColor color(const QColor&) override { return QColor(); }
+    bool openUrl(const QUrl&) override { return false; }
+};
 
 // A fault the sanitizers would not see: the fuzzer stops on it like on a crash.
 inline void require(bool holds)

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include <cmath>
 #include <cstring>
 
 // Small media made with the real ffmpeg while a test runs.
@@ -26,12 +27,19 @@ inline bool runFfmpeg(const QStringList& args)
     return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-// A stereo sine tone as MP3, at ffmpeg's level of 1/8 full scale.
-inline bool makeTone(const QString& path, double seconds, int frequency = 440)
+// A sine tone at ffmpeg's level of 1/8 full scale, stereo at 44100 Hz
+// unless told otherwise, in the format that the name's extension gives (MP3
+// at 128 kbit/s for ".mp3"). Made stereo, each channel holds 1/sqrt(2) of it.
+inline bool makeTone(const QString& path, double seconds, int frequency = 440,
+                     int sampleRate = 44100, int channels = 2)
 {
     return runFfmpeg({"-f", "lavfi", "-i",
-                      QString("sine=frequency=%1:duration=%2").arg(frequency).arg(seconds),
-                      "-ac", "2", "-ab", "128000", "-ar", "44100", path});
+                      QString("sine=frequency=%1:duration=%2:sample_rate=%3")
+                          .arg(frequency)
+                          .arg(seconds)
+                          .arg(sampleRate),
+                      "-ac", QString::number(channels), "-ab", "128000", "-ar",
+                      QString::number(sampleRate), path});
 }
 
 // A 160x120 test clip at 25 fps, with a tone when withSound is set.
@@ -142,6 +150,38 @@ inline QList<double> soundOnsets(const QVector<qint16>& samples, double level = 
     return onsets;
 }
 
+// The amplitude, as a fraction of full scale, of a sine tone of this
+// frequency in count samples (44100 Hz) from sample `from`: the size of its
+// bin of the discrete Fourier transform. Samples outside the sound count as
+// silence. A run of whole periods of every tone in the sound keeps the other
+// tones out of the measure.
+inline double toneLevel(const QVector<qint16>& samples, double frequency, int from, int count)
+{
+    const double step = 2 * M_PI * frequency / 44100;
+    double re = 0;
+    double im = 0;
+    for (int n = qMax(from, 0); n < qMin(from + count, samples.size()); ++n) {
+        re += samples[n] * std::cos(step * n);
+        im -= samples[n] * std::sin(step * n);
+    }
+    return 2 * std::sqrt(re * re + im * im) / count / 32768.0;
+}
+
+// The milliseconds at which a tone comes in: the middle of the first 10 ms
+// window that holds it at half its steady level or more. Measured to 0.5 ms;
+// a tone that sounds from the first sample on comes in at 0. -1 when it never
+// does. The frequency should make whole periods in 10 ms (a multiple of 100 Hz).
+inline double toneOnsetMs(const QVector<qint16>& samples, double frequency, double steadyLevel)
+{
+    const int window = 441;
+    const int step = 22;
+    for (int from = -window; from < samples.size(); from += step) {
+        if (toneLevel(samples, frequency, from, window) >= steadyLevel / 2)
+            return (from + window / 2.0) / 44.1;
+    }
+    return -1;
+}
+
 // What ffprobe prints on standard output for these arguments, one line each.
 inline QStringList ffprobeLines(const QStringList& args)
 {
@@ -175,6 +215,16 @@ inline QStringList probeAudioStreams(const QString& path)
     return ffprobeLines({"-select_streams", "a", "-show_entries",
                          "stream=codec_name,sample_rate,channels", "-of",
                          "compact=print_section=0:nokey=1", path});
+}
+
+// Where a stream of a film starts, in milliseconds: the time of its first
+// decoded sample or frame.
+inline double streamStartMs(const QString& film, const QString& stream)
+{
+    const QStringList lines =
+        ffprobeLines({"-select_streams", stream, "-show_entries", "stream=start_time", "-of",
+                      "default=noprint_wrappers=1:nokey=1", film});
+    return lines.isEmpty() ? 0 : lines.first().toDouble() * 1000;
 }
 
 // Number of video frames in a film, counted by decoding it; -1 when it cannot.

@@ -9,9 +9,16 @@
 #include <QString>
 #include <QStringList>
 
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <cerrno>
 #include <csignal>
+#include <functional>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 // The running processes of this machine, as /proc lists them.
 namespace TestProcesses {
@@ -69,6 +76,61 @@ inline bool pending(qint64 id, int signal)
             return true;
     }
     return false;
+}
+
+// The writing end of a named pipe, opened once a reader has opened the
+// other end (the writer never waits for one that never comes): -1 when none
+// did within waitMs, or the reader named (when one is) ended first.
+inline int openPipeForWriting(const QString& pipe, int waitMs, qint64 reader = 0)
+{
+    QElapsedTimer waited;
+    waited.start();
+    int fd = -1;
+    while ((fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK)) < 0) {
+        if (errno != ENXIO || waited.elapsed() > waitMs
+            || (reader && !mentioning(pipe).contains(reader)))
+            return -1;
+        QThread::msleep(5);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+// Writes the bytes into a pipe; false when the reader closed its end first.
+inline bool writeToPipe(int fd, const QByteArray& bytes)
+{
+    const auto oldHandler = std::signal(SIGPIPE, SIG_IGN);
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    std::signal(SIGPIPE, oldHandler);
+    return done == bytes.size();
+}
+
+// Gives the tool that reads a named pipe the first bytes of its input, waits
+// until it has written part of its output (written() above 0), then kills it
+// and closes the pipe. True when it killed a tool that had written something.
+inline bool killWhileWriting(const QString& pipe, const QByteArray& part,
+                             const std::function<qint64()>& written, int waitMs)
+{
+    const int fd = openPipeForWriting(pipe, waitMs);
+    if (fd < 0)
+        return false;
+    writeToPipe(fd, part);
+    QElapsedTimer waited;
+    waited.start();
+    while (written() <= 0 && waited.elapsed() < waitMs)
+        QThread::msleep(5);
+    const bool wrote = written() > 0;
+    bool killed = false;
+    for (qint64 id : mentioning(pipe))
+        killed = ::kill(pid_t(id), SIGKILL) == 0 || killed;
+    ::close(fd);
+    return wrote && killed;
 }
 
 // A road measured in a run of this test program that does nothing else: the
