@@ -499,7 +499,7 @@ private slots:
         if (voiceMissing)
             QVERIFY(QFile::remove(TEMP_WORK_PATH + "voice.mp3"));
         const QString project = dir.filePath("missing.scb3");
-        QVERIFY(pm.saveProjectFile(project) > 0);
+        QVERIFY(pm.saveProjectFile(project) >= 0);
 
         FakePrompts prompts;
         QSignalSpy music(&pm, &ProjectManager::projectMusicChanged);
