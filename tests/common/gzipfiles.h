@@ -1,6 +1,8 @@
 #ifndef GZIP_FILES_H
 #define GZIP_FILES_H
 
+#include "deflating.h"
+
 #include <QByteArray>
 #include <QtEndian>
 
@@ -19,17 +21,7 @@ inline QByteArray gzip(const QByteArray& head, const QByteArray& block = QByteAr
     if (deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         return QByteArray();
     const auto deflated = [&z](const QByteArray& in, int flush) {
-        QByteArray out;
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
-        z.avail_in = uInt(in.size());
-        char chunk[65536];
-        do {
-            z.next_out = reinterpret_cast<Bytef*>(chunk);
-            z.avail_out = sizeof chunk;
-            deflate(&z, flush);
-            out.append(chunk, int(sizeof chunk - z.avail_out));
-        } while (z.avail_out == 0);
-        return out;
+        return Deflating::deflated(z, in, flush);
     };
     QByteArray data = deflated(head, Z_FULL_FLUSH);
     if (count > 0) {
