@@ -6,6 +6,7 @@
 
 #include "baseitem.h"
 #include "pathitem.h"
+#include "svgpictures.h"
 #include "utils.h"
 
 #include <QBuffer>
@@ -248,7 +249,8 @@ bool isPlainText(const QByteArray& bytes)
 QByteArray readDocument(const QString& path, QString* text)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // A document larger than any drawn has no picture, nor strokes.
+    if (!file.open(QIODevice::ReadOnly) || file.size() > SvgPictures::kMaxDocumentBytes)
         return QByteArray();
     QByteArray bytes = file.readAll();
     if (isPlainText(bytes))

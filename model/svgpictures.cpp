@@ -2,6 +2,7 @@
 
 #include "baseitem.h"
 #include "picturelayout.h"
+#include "utils.h"
 
 #include <QBuffer>
 #include <QDebug>
@@ -36,13 +37,18 @@ constexpr int kMaxNesting = 4;
 constexpr int kMaxSvgPictures = 32;
 thread_local int nesting = 0;
 thread_local int svgPicturesLeft = 0;
+// Set by the outermost document for every document drawn inside it.
+thread_local bool linksConfined = false;
 
 struct Nested
 {
-    Nested()
+    // confined: the document's links may lead only into the working folder.
+    explicit Nested(bool confined)
     {
-        if (nesting++ == 0)
+        if (nesting++ == 0) {
             svgPicturesLeft = kMaxSvgPictures;
+            linksConfined = confined;
+        }
     }
     ~Nested() { --nesting; }
     Nested(const Nested&) = delete;
@@ -104,6 +110,44 @@ Picture pictureOf(const QString& href, const QString& folder)
     return picture;
 }
 
+// The working folder, links and all resolved; empty when it is missing.
+QString workingFolder()
+{
+    return QFileInfo(TEMP_WORK_PATH).canonicalFilePath();
+}
+
+// A path, links and all resolved: the working folder or inside it.
+bool inWorkingFolder(const QString& canonical)
+{
+    const QString folder = workingFolder();
+    return !folder.isEmpty()
+           && (canonical == folder || canonical.startsWith(folder + QLatin1Char('/')));
+}
+
+// Why the renderer may not open the file a link names; null when it may.
+// Only a regular file is opened: a FIFO would hold the reading for good. A
+// document of the working folder reaches no file outside it, which would be
+// drawn into the film of a project sent from elsewhere; its links are found
+// as the system finds them, through every link of the file system.
+const char* refusalOf(const Picture& picture)
+{
+    if (picture.kind != Picture::Linked)
+        return nullptr;
+    const QFileInfo info(picture.file);
+    if (linksConfined) {
+        const bool ofProject = info.isFile() && inWorkingFolder(info.canonicalFilePath());
+        return ofProject ? nullptr : "not a file of the project";
+    }
+    // A link to nothing opens nothing.
+    return !info.exists() || info.isFile() ? nullptr : "not a regular file";
+}
+
+void warnLeftOut(const Picture& picture, const char* reason)
+{
+    qWarning().noquote() << QString("An SVG document links %1, %2: left out")
+                                .arg(picture.file, QLatin1String(reason));
+}
+
 enum class Verdict { Keep, Bound, Unknown };
 
 // Keep for what the renderer may decode as it is: nothing it can read, or a
@@ -148,21 +192,66 @@ bool withinBound(const Picture& picture)
     return verdict == Verdict::Keep;
 }
 
+// An SVG document as the renderer is to read it.
+struct Readable
+{
+    // False for one that is not to be drawn.
+    bool drawn = true;
+    // True when bytes are to be read in place of the document's own.
+    bool changed = false;
+    QByteArray bytes;
+};
+
+Readable readable(const QByteArray& bytes, bool packed, const QString& folder, bool confined,
+                  const QString& name);
+
+bool isPacked(const QByteArray& bytes)
+{
+    return bytes.startsWith("\x1f\x8b");
+}
+
+// Deeper ones, and any past the number drawn for one document, are left out.
+bool svgPictureDrawn()
+{
+    return nesting < kMaxNesting && svgPicturesLeft-- > 0;
+}
+
 // An SVG picture as the renderer draws it, a bitmap of its own size; here
 // of the bound at most.
-QImage svgBitmap(const QString& file)
+QImage svgBitmap(QImageReader& reader)
 {
-    if (nesting >= kMaxNesting || svgPicturesLeft-- <= 0)
-        return QImage();
-    QImageReader reader(file);
-    QBuffer document;
-    SvgPictures::bound(reader, document);
     const QSize size = reader.size();
     if (size.isEmpty())
         return QImage();
     if (boundedSize(size) != size)
         reader.setScaledSize(boundedSize(size));
     return reader.read();
+}
+
+QImage svgBitmap(const QString& file)
+{
+    if (!svgPictureDrawn())
+        return QImage();
+    QImageReader reader(file);
+    QBuffer document;
+    SvgPictures::bound(reader, document);
+    return svgBitmap(reader);
+}
+
+// Read as the renderer reads the data of an embedded picture, a document
+// handed to it: its links are found in the current folder.
+QImage embeddedSvgBitmap(const QByteArray& data)
+{
+    if (!svgPictureDrawn())
+        return QImage();
+    const Readable document =
+        readable(data, isPacked(data), QString(), linksConfined, "embedded in a document");
+    if (!document.drawn)
+        return QImage();
+    QByteArray bytes = document.changed ? document.bytes : data;
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer, "svg");
+    return svgBitmap(reader);
 }
 
 QImage boundedCopy(const QString& file)
@@ -176,21 +265,29 @@ QImage boundedCopy(const QString& file)
     return BaseItem::readScaledPicture(file, boundedSize(size));
 }
 
+// An embedded picture at the bound. A bitmap is read from a file of the
+// private working folder, as large ones are read row by row; the file goes
+// once it is read.
+QImage embeddedCopy(QByteArray data)
+{
+    QBuffer buffer(&data);
+    if (isSvgFormat(QImageReader(&buffer).format()))
+        return embeddedSvgBitmap(data);
+    QTemporaryFile file(TEMP_WORK_PATH + "picture-XXXXXX");
+    if (!file.open() || file.write(data) != data.size() || !file.flush()) {
+        qWarning() << "Cannot write a picture of an SVG document to" << file.fileName();
+        return QImage();
+    }
+    return boundedCopy(file.fileName());
+}
+
 // The href of the picture's copy at the bound, embedded as PNG; empty when
 // it cannot be read so, and the picture is left out.
 QString boundedHref(const Picture& picture)
 {
-    QTemporaryFile embedded(QDir::tempPath() + "/picture-XXXXXX");
-    QString file = picture.file;
-    if (picture.kind == Picture::Embedded) {
-        const QByteArray data = QByteArray::fromBase64(picture.base64);
-        if (!embedded.open() || embedded.write(data) != data.size() || !embedded.flush()) {
-            qWarning() << "Cannot write a picture of an SVG document to" << embedded.fileName();
-            return QString("");
-        }
-        file = embedded.fileName();
-    }
-    const QImage copy = boundedCopy(file);
+    const QImage copy = picture.kind == Picture::Embedded
+                            ? embeddedCopy(QByteArray::fromBase64(picture.base64))
+                            : boundedCopy(picture.file);
     if (copy.isNull()) {
         qWarning().noquote() << "An SVG document's picture"
                              << (picture.kind == Picture::Embedded ? "embedded in it" : picture.file)
@@ -420,7 +517,7 @@ Look lookAtImage(const QByteArray& document, int tag, const QString& folder)
             picture.base64 = QByteArray::fromRawData(href.constData() + at + 7, href.size() - at - 7);
         }
     }
-    return withinBound(picture) ? Look::Within : Look::Undecided;
+    return !refusalOf(picture) && withinBound(picture) ? Look::Within : Look::Undecided;
 }
 
 // Within when every <image> of a plain UTF-8 document keeps its picture, read
@@ -463,21 +560,33 @@ Look quickLook(const QByteArray& document, const QString& folder)
 
 // --- The XML reader's judgement, and the new document ----------------------
 
+// The renderer's reading of a document: namespaces are not looked at, and a
+// prefix never declared is no error.
+void readAsRenderer(QXmlStreamReader& xml)
+{
+    xml.setNamespaceProcessing(false);
+}
+
 // The new href of each <image> the renderer would find, in document order;
 // null where the href stays.
-QVector<QString> judge(const QByteArray& document, const QString& folder, bool* anyBounded)
+QVector<QString> judge(const QByteArray& document, const QString& folder, bool* anyChanged)
 {
     QVector<QString> images;
     QXmlStreamReader xml(document);
+    readAsRenderer(xml);
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("image"))
             continue;
         const Picture picture = pictureOf(
             xml.attributes().value(QLatin1String("xlink:href")).toString().trimmed(), folder);
         QString href;
-        if (!withinBound(picture)) {
+        if (const char* reason = refusalOf(picture)) {
+            warnLeftOut(picture, reason);
+            href = QString("");
+            *anyChanged = true;
+        } else if (!withinBound(picture)) {
             href = boundedHref(picture);
-            *anyBounded = true;
+            *anyChanged = true;
         } else if (picture.relativeLink) {
             // The new document is handed over, not loaded from its file.
             href = picture.file;
@@ -519,6 +628,7 @@ QVector<int> imageTags(const QString& text)
     QVector<int> tags;
     int last = -1;
     QXmlStreamReader xml(text);
+    readAsRenderer(xml);
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("image"))
             continue;
@@ -572,24 +682,51 @@ struct Inflater
     Inflater& operator=(const Inflater&) = delete;
 };
 
-// A gzip stream unpacked, as far as it goes: the renderer reads no less.
-QByteArray inflated(const QByteArray& packed)
+enum class Unpacked { Document, NotSvg, TooLarge };
+
+// What Qt's reader knows an SVG document by in its first 16 bytes, and the
+// only content of a gzip stream that Qt unpacks further.
+bool startsAsSvg(const QByteArray& document)
+{
+    const QByteArray start = document.left(16);
+    return start.contains("<?xml") || start.contains("<svg") || start.contains("<!--")
+           || start.contains("<!DOCTYPE svg");
+}
+
+// A gzip stream unpacked in steps, as Qt unpacks one: member after member,
+// up to the first damage, and no further than its first bytes when they do
+// not start an SVG document; but never past the largest document drawn.
+Unpacked unpack(const QByteArray& packed, QByteArray* out)
 {
     Inflater z;
     if (!z.ready)
-        return QByteArray();
-    QByteArray out;
+        return Unpacked::NotSvg;
+    out->clear();
     z.stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.constData()));
     z.stream.avail_in = uInt(packed.size());
     char chunk[65536];
-    int status = Z_OK;
-    do {
+    bool looked = false;
+    for (;;) {
         z.stream.next_out = reinterpret_cast<Bytef*>(chunk);
         z.stream.avail_out = sizeof chunk;
-        status = inflate(&z.stream, Z_NO_FLUSH);
-        out.append(chunk, int(sizeof chunk - z.stream.avail_out));
-    } while (status == Z_OK);
-    return out;
+        const int status = inflate(&z.stream, Z_NO_FLUSH);
+        const int made = int(sizeof chunk - z.stream.avail_out);
+        if (made > SvgPictures::kMaxDocumentBytes - out->size())
+            return Unpacked::TooLarge;
+        out->append(chunk, made);
+        if (!looked && (out->size() >= 16 || status != Z_OK)) {
+            if (!startsAsSvg(*out))
+                return Unpacked::NotSvg;
+            looked = true;
+        }
+        if (status == Z_STREAM_END) {
+            if (z.stream.avail_in == 0 || inflateReset(&z.stream) != Z_OK)
+                break;
+        } else if (status != Z_OK) {
+            break;
+        }
+    }
+    return Unpacked::Document;
 }
 
 // The file's bytes, mapped rather than read where the system allows: fresh
@@ -605,22 +742,76 @@ QByteArray fileBytes(QFile& file)
     return file.readAll();
 }
 
+SvgPictures::Document boundedDocument(const QByteArray& document, const QString& folder,
+                                      bool confined)
+{
+    const Nested nested(confined);
+    if (quickLook(document, folder) == Look::Within)
+        return {false, document};
+    bool anyChanged = false;
+    const QVector<QString> images = judge(document, folder, &anyChanged);
+    if (!anyChanged)
+        return {false, document};
+    const QByteArray bytes = rewritten(document, images);
+    if (bytes.isEmpty())
+        qWarning() << "An SVG document holds pictures that cannot be drawn as they are, and they "
+                      "cannot be changed: it is not drawn";
+    return {true, bytes};
+}
+
+void warnNotDrawn(const QString& name, const char* why)
+{
+    qWarning().noquote() << QString("The SVG document %1 %2: it is not drawn")
+                                .arg(name, QLatin1String(why));
+}
+
+// bytes as the renderer is to read them; packed for a gzip stream that Qt
+// would unpack, whose links Qt then finds in the current folder.
+Readable readable(const QByteArray& bytes, bool packed, const QString& folder, bool confined,
+                  const QString& name)
+{
+    Readable result;
+    QByteArray document = bytes;
+    QString links = folder;
+    if (packed) {
+        const Unpacked unpacked = unpack(bytes, &document);
+        if (unpacked != Unpacked::Document) {
+            warnNotDrawn(name, unpacked == Unpacked::TooLarge ? "unpacks to more than any SVG drawn"
+                                                              : "unpacks to no SVG document");
+            result.drawn = false;
+            return result;
+        }
+        links.clear();
+        result.changed = true;
+    }
+    const SvgPictures::Document bounded = boundedDocument(document, links, confined);
+    result.changed = result.changed || bounded.changed;
+    result.bytes = bounded.bytes;
+    return result;
+}
+
+// A file's document as the renderer is to read it. A document of the
+// working folder links only files of the project.
+Readable readableFile(QFile& file, bool packed)
+{
+    const QString path = file.fileName();
+    if (file.size() > SvgPictures::kMaxDocumentBytes) {
+        warnNotDrawn(path, "is larger than any SVG drawn");
+        Readable refused;
+        refused.drawn = false;
+        return refused;
+    }
+    return readable(fileBytes(file), packed, QFileInfo(path).absolutePath(),
+                    inWorkingFolder(QFileInfo(path).canonicalFilePath()), path);
+}
+
 } // namespace
 
 SvgPictures::Document SvgPictures::bounded(const QByteArray& document, const QString& folder)
 {
-    const Nested nested;
-    if (quickLook(document, folder) == Look::Within)
-        return {false, document};
-    bool anyBounded = false;
-    const QVector<QString> images = judge(document, folder, &anyBounded);
-    if (!anyBounded)
-        return {false, document};
-    const QByteArray bytes = rewritten(document, images);
-    if (bytes.isEmpty())
-        qWarning() << "An SVG document holds pictures too large to draw, and they cannot be "
-                      "made smaller: it is not drawn";
-    return {true, bytes};
+    const bool confined =
+        !folder.isEmpty() && inWorkingFolder(QFileInfo(folder).canonicalFilePath());
+    return boundedDocument(document, folder, confined);
 }
 
 bool SvgPictures::load(QSvgRenderer& renderer, const QString& path)
@@ -628,15 +819,12 @@ bool SvgPictures::load(QSvgRenderer& renderer, const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return renderer.load(path);
-    QByteArray bytes = fileBytes(file);
-    QString folder = QFileInfo(path).absolutePath();
-    // The renderer unpacks a file by its name, then reads the document as
-    // one handed over.
-    if (path.endsWith(".svgz", Qt::CaseInsensitive) || path.endsWith(".svg.gz", Qt::CaseInsensitive)) {
-        bytes = inflated(bytes);
-        folder.clear();
-    }
-    const Document document = bounded(bytes, folder);
+    // The renderer unpacks a file by its name.
+    const bool packed = path.endsWith(".svgz", Qt::CaseInsensitive)
+                        || path.endsWith(".svg.gz", Qt::CaseInsensitive);
+    const Readable document = readableFile(file, packed);
+    if (!document.drawn)
+        return renderer.load(QByteArray());
     return document.changed ? renderer.load(document.bytes) : renderer.load(path);
 }
 
@@ -648,19 +836,12 @@ void SvgPictures::bound(QImageReader& reader, QBuffer& document)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return;
-    QByteArray bytes = fileBytes(file);
-    // The reader hands the renderer the file, whose links are found beside
-    // it; a compressed document it unpacks and hands over as bytes, whose
-    // links are found in the current folder.
-    QString folder = QFileInfo(path).absolutePath();
-    if (bytes.startsWith("\x1f\x8b")) {
-        bytes = inflated(bytes);
-        folder.clear();
-    }
-    const Document bounded = SvgPictures::bounded(bytes, folder);
-    if (!bounded.changed)
+    // The reader unpacks a document by its content. It hands the renderer
+    // a plain file, whose links are found beside it.
+    const Readable prepared = readableFile(file, isPacked(file.peek(2)));
+    if (prepared.drawn && !prepared.changed)
         return;
-    document.setData(bounded.bytes);
+    document.setData(prepared.bytes);
     reader.setDevice(&document);
     reader.setFormat("svg");
 }

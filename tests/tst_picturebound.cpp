@@ -1,5 +1,6 @@
 #include "decoderpictures.h"
 #include "fakeprompts.h"
+#include "gzipfiles.h"
 #include "imageitem.h"
 #include "imagelibrarylabel.h"
 #include "imagelibrarylabelsvg.h"
@@ -18,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 // Every road that reads a picture file into pixels reads it no larger than
 // items are held at: a file of a few hundred kilobytes, or of a few bytes,
@@ -213,6 +216,26 @@ private slots:
             << "open" << "svg gif" << "item 567 clear";
         QTest::newRow("Image library: an SVG embedding such a GIF")
             << "images" << "svg gif" << "thumbnail 120x120 239";
+        // Qt's renderer reads without namespaces, and the look at the
+        // pictures read with them: it stopped at the prefix, and the picture
+        // reached the renderer whole, 1.1 GB.
+        QTest::newRow("Open: such an SVG whose xlink prefix is never declared")
+            << "open" << "svg undeclared" << "item 567 128";
+        QTest::newRow("Open: such an SVG with an attribute of a prefix never declared")
+            << "open" << "svg prefixed" << "item 567 128";
+        // A 2.3 MB gzip stream unpacked whole: 2.2 GB, and the program ended.
+        QTest::newRow("Open: a gzip stream of 2.3 GB of zeros named .png")
+            << "open" << "gzip zeros" << "item 0 none";
+        QTest::newRow("Open: a gzip stream of an SVG document of 1 GB")
+            << "open" << "gzip svg" << "item 0 none";
+        QTest::newRow("Backgrounds library: a gzip stream of 2.3 GB of zeros named .jpg")
+            << "thumbnails" << "gzip zeros" << "thumbnail 0x0 none";
+        // The look at the pictures opened the FIFO, and waited for good.
+        // The thumbnail shows its label's own grey.
+        QTest::newRow("Open: an SVG linking a FIFO out of the project")
+            << "open" << "svg fifo" << "item 567 clear";
+        QTest::newRow("Image library: an SVG linking a FIFO")
+            << "images" << "svg fifo" << "thumbnail 120x120 239";
     }
 
     void roadReadsWithinBoundedMemory()
@@ -242,20 +265,41 @@ private slots:
             // The picture is made apart: the library shows every file of
             // its folder.
             const QString huge = scratch.filePath(QString("%1.png").arg(QTest::currentDataTag()));
-            QVERIFY(TestPictures::writeLargePng(huge, QColor(128, 128, 128), QSize(16000, 16000)));
-            QCOMPARE(QImageReader(huge).size(), QSize(16000, 16000));
-            const QByteArray href = picture == "svg link"
-                                        ? QByteArray("huge.png")
-                                        : "data:image/png;base64," + TestFiles::readAll(huge).toBase64();
+            QByteArray href = "huge.png";
+            if (picture == "svg fifo") {
+                href = QFile::encodeName(
+                    scratch.filePath(QString("%1.fifo").arg(QTest::currentDataTag())));
+                QCOMPARE(::mkfifo(href.constData(), 0600), 0);
+            } else {
+                QVERIFY(TestPictures::writeLargePng(huge, QColor(128, 128, 128), QSize(16000, 16000)));
+                QCOMPARE(QImageReader(huge).size(), QSize(16000, 16000));
+            }
+            if (picture != "svg link" && picture != "svg fifo")
+                href = "data:image/png;base64," + TestFiles::readAll(huge).toBase64();
             big = folder + (road == "thumbnails" ? "/big.jpg" : "/big.svg");
+            const QByteArray xlink = picture == "svg undeclared"
+                                         ? QByteArray()
+                                         : " xmlns:xlink=\"http://www.w3.org/1999/xlink\"";
+            const bool prefixed = picture == "svg prefixed";
             QVERIFY(!TestFiles::writeBytes(
-                         big, "<svg xmlns=\"http://www.w3.org/2000/svg\" "
-                              "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"400\" "
-                              "height=\"400\"><image width=\"400\" height=\"400\" xlink:href=\""
-                                  + href + "\"/></svg>")
+                         big, "<svg xmlns=\"http://www.w3.org/2000/svg\"" + xlink
+                                  + " width=\"400\" height=\"400\">"
+                                  + (prefixed ? "<g foo:bar=\"1\">" : "")
+                                  + "<image width=\"400\" height=\"400\" xlink:href=\"" + href
+                                  + "\"/>" + (prefixed ? "</g>" : "") + "</svg>")
                          .isEmpty());
             if (picture == "svg link")
                 QVERIFY(QFile::copy(huge, folder + "/huge.png"));
+        } else if (picture == "gzip zeros") {
+            const QByteArray zeros(1 << 20, '\0');
+            QVERIFY(!TestFiles::writeBytes(big, GzipFiles::gzip(QByteArray(), zeros, 2300)).isEmpty());
+        } else if (picture == "gzip svg") {
+            const QByteArray spaces(1 << 20, ' ');
+            QVERIFY(!TestFiles::writeBytes(
+                         big, GzipFiles::gzip("<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                                              "width=\"400\" height=\"400\">",
+                                              spaces, 1024, "</svg>"))
+                         .isEmpty());
         } else if (picture == "xbm") {
             QVERIFY(!TestFiles::writeBytes(big, TestPictures::hugeXbm()).isEmpty());
         } else {
@@ -265,7 +309,7 @@ private slots:
             QCOMPARE(QImageReader(big).size(), QSize(1, 1));
         else if (picture == "progressive 6000")
             QCOMPARE(QImageReader(big).size(), QSize(6000, 6000));
-        else if (!picture.startsWith("svg"))
+        else if (!picture.startsWith("svg") && !picture.startsWith("gzip"))
             QCOMPARE(QImageReader(big).size(), QSize(20000, 20000));
         QString file = road == "window" || road == "background" ? big : folder;
         if (road == "open") {

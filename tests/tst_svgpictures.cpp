@@ -1,10 +1,14 @@
 #include "baseitem.h"
 #include "cannyedgesvgwriter.h"
 #include "fakeprompts.h"
+#include "gzipfiles.h"
+#include "imagelibrarylabel.h"
 #include "imagelibrarylabelsvg.h"
 #include "imageloader.h"
 #include "libraryimagegrid.h"
 #include "pictures.h"
+#include "projectpane.h"
+#include "projectsettings.h"
 #include "stderrcapture.h"
 #include "svgpictures.h"
 #include "testfiles.h"
@@ -18,6 +22,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
@@ -79,6 +84,8 @@ QStringList outcomes(const QByteArray& document, const QString& folder)
 {
     QStringList found;
     QXmlStreamReader xml(document);
+    // As the renderer reads it: a prefix never declared is no error.
+    xml.setNamespaceProcessing(false);
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("image"))
             continue;
@@ -100,6 +107,85 @@ QStringList outcomes(const QByteArray& document, const QString& folder)
         }
     }
     return found;
+}
+
+// Grey all over, a picture drawn in its middle square through href.
+QByteArray greyAround(const QByteArray& href)
+{
+    return svg("<rect width=\"400\" height=\"400\" fill=\"#808080\"/><image x=\"100\" y=\"100\" "
+               "width=\"200\" height=\"200\" xlink:href=\"" + href + "\"/>");
+}
+
+// A grey document of size bytes: white space fills it.
+QByteArray greyOfSize(int size)
+{
+    const QByteArray open = kHead + "<rect width=\"400\" height=\"400\" fill=\"#808080\"/>";
+    const QByteArray close = "</svg>\n";
+    return open + QByteArray(size - open.size() - close.size(), ' ') + close;
+}
+
+// The colour at the centre of a picture: "none" for no picture, "clear"
+// where nothing was drawn.
+QString centreOf(const QImage& picture)
+{
+    if (picture.isNull())
+        return "none";
+    const QColor colour = picture.pixelColor(picture.width() / 2, picture.height() / 2);
+    if (colour.alpha() == 0)
+        return "clear";
+    if (colour == QColor(128, 128, 128))
+        return "grey";
+    if (colour == QColor(Qt::red))
+        return "red";
+    if (colour == QColor(Qt::green))
+        return "green";
+    return colour.name();
+}
+
+// What a road shows of a file: an item, its bar on the timeline and the
+// canvas background read it from the working folder; the libraries from
+// their folders, showing every file there; the picture window from where
+// it was chosen; "read" is the reading of a picture file by its content
+// that items and thumbnails of other names take.
+QImage shownOnRoad(const QString& road, const QString& file)
+{
+    if (road == "item") {
+        BaseItem item;
+        item.loadImage(file);
+        return item.picture.toImage();
+    }
+    if (road == "timeline") {
+        TimelineItem bar;
+        bar.svgFile = file;
+        bar.resize(120, 120);
+        return bar.grab().toImage();
+    }
+    if (road == "background") {
+        ProjectSettings::nCanvasWidth = 640;
+        ProjectSettings::nCanvasHeight = 480;
+        ProjectPane pane;
+        pane.backgroundFile = QFileInfo(file).fileName();
+        return pane.backgroundPicture();
+    }
+    if (road == "library" || road == "thumbnails") {
+        LibraryImageGrid grid;
+        grid.libraryType = road == "library" ? LIBRARY_SVG : LIBRARY_BACKGROUND;
+        grid.loadFolder(QFileInfo(file).path(), 1);
+        if (road == "library")
+            return grid.svgLabels.size() == 1 ? grid.svgLabels[0]->grab().toImage() : QImage();
+        return grid.imageLabels.size() == 1
+                   ? grid.imageLabels[0]->pixmap(Qt::ReturnByValue).toImage()
+                   : QImage();
+    }
+    if (road == "window") {
+        FakePrompts prompts;
+        prompts.fileAnswers << file;
+        ImageLoader window;
+        window.reset();
+        window.findChild<QPushButton*>("browseButton")->click();
+        return window.findChild<QLabel*>("previewLabel")->pixmap(Qt::ReturnByValue).toImage();
+    }
+    return BaseItem::boundedPicture(file).toImage();
 }
 
 } // namespace
@@ -258,6 +344,23 @@ private slots:
             << true << QStringList{"png 4096x20"};
         QTest::newRow("a picture after a malformed tag, which Qt never reads")
             << svg("<g <" + image(wide) + "</g>") << false << QStringList{};
+        // The renderer reads without namespaces: a prefix never declared is
+        // no error to it, and it decodes the picture whole.
+        const QByteArray undeclared =
+            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"400\" height=\"400\">";
+        QTest::newRow("the xlink prefix never declared")
+            << undeclared + image(wide) + "</svg>" << true << QStringList{"png 4096x20"};
+        QTest::newRow("an attribute of a prefix never declared, before the picture")
+            << svg("<g foo:bar=\"1\">" + image(wide) + "</g>") << true
+            << QStringList{"png 4096x20"};
+        QTest::newRow("a prefix never declared in a Latin-1 document, a small picture beside")
+            << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + undeclared
+                   + "<title>caf\xe9</title>" + image("small.png") + image(wide) + "</svg>"
+            << true << QStringList{"link FOLDER/small.png", "png 4096x20"};
+        // Opened, a FIFO holds the reading for good, a device gives what it
+        // gives: only a regular file is opened.
+        QTest::newRow("a link to a device: left out") << svg(image("/dev/zero")) << true
+                                                      << QStringList{"left out"};
     }
 
     void boundedDocument()
@@ -365,20 +468,20 @@ private slots:
 
     // Qt's renderer followed the link until the stack ran out. A document
     // linked by another is read as a file: its bare names are found beside
-    // it, not in the current folder.
+    // it, not in the current folder. An item links only files of the
+    // project: these lie in the working folder.
     void itemOfADocumentThatLinksItself()
     {
         QFETCH(bool, relative);
-        const QString itself = folder + "/itself.svg";
+        const QByteArray rect = "<rect width=\"400\" height=\"200\" fill=\"#808080\"/>";
+        const QString itself = TEMP_WORK_PATH + "itself.svg";
         QString file = itself;
-        QVERIFY(write("itself.svg", svg("<rect width=\"400\" height=\"200\" fill=\"#808080\"/>"
-                                        + image(relative ? "itself.svg" : itself.toUtf8())))
+        QVERIFY(TestFiles::writeBytes(
+                    itself, svg(rect + image(relative ? "itself.svg" : itself.toUtf8())))
                     .size());
         if (relative) {
-            file = folder + "/linking.svg";
-            QVERIFY(write("linking.svg", svg("<rect width=\"400\" height=\"200\" fill=\"#808080\"/>"
-                                             + image(itself.toUtf8())))
-                        .size());
+            file = TEMP_WORK_PATH + "linking.svg";
+            QVERIFY(TestFiles::writeBytes(file, svg(rect + image(itself.toUtf8()))).size());
         }
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("picture bound: left out"));
         BaseItem item;
@@ -458,6 +561,195 @@ private slots:
         } else {
             QCOMPARE(BaseItem::readScaledPicture(file, QSize(120, 120)).size(), QSize(120, 120));
         }
+    }
+
+    void compressedDocument_data()
+    {
+        QTest::addColumn<QByteArray>("packed");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("warning");
+        const QByteArray grey = greyOfSize(1000);
+        const int largest = SvgPictures::kMaxDocumentBytes;
+        const QByteArray open = grey.left(200);
+        const QByteArray close = grey.mid(200, 100) + "</svg>\n";
+        const QByteArray block(1 << 20, ' ');
+        const int blocks = (largest - open.size() - close.size()) / block.size();
+        const QByteArray rest(largest - open.size() - close.size() - blocks * block.size(), ' ');
+        QTest::newRow("an SVG document") << GzipFiles::gzip(grey) << QSize(400, 400) << QString();
+        // Qt unpacks no further than the first bytes of what is not an SVG
+        // document, as its reader knows one in its first 16 bytes.
+        QTest::newRow("twelve spaces before it: still one")
+            << GzipFiles::gzip(QByteArray(12, ' ') + grey) << QSize(400, 400) << QString();
+        QTest::newRow("thirteen spaces before it: no SVG document")
+            << GzipFiles::gzip(QByteArray(13, ' ') + grey) << QSize()
+            << "unpacks to no SVG document";
+        QTest::newRow("a stream of zeros")
+            << GzipFiles::gzip(QByteArray(), QByteArray(block.size(), '\0'), 64) << QSize()
+            << "unpacks to no SVG document";
+        QTest::newRow("in two members, read on as Qt reads on")
+            << GzipFiles::gzip(grey.left(100)) + GzipFiles::gzip(grey.mid(100)) << QSize(400, 400)
+            << QString();
+        QTest::newRow("unpacking to the largest document drawn")
+            << GzipFiles::gzip(open, block, blocks, rest + close) << QSize(400, 400) << QString();
+        QTest::newRow("a byte past it: not drawn")
+            << GzipFiles::gzip(open, block, blocks, rest + " " + close) << QSize()
+            << "unpacks to more than any SVG drawn";
+    }
+
+    // A gzip stream is read as Qt's reader reads a picture file, by its
+    // content whatever the name, and handed over unpacked: Qt would unpack
+    // a stream whole.
+    void compressedDocument()
+    {
+        QFETCH(QByteArray, packed);
+        QFETCH(QSize, size);
+        QFETCH(QString, warning);
+        QVERIFY(packed.startsWith("\x1f\x8b"));
+        const QString file = write("packed.png", packed);
+        if (!warning.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(warning + ": it is not drawn"));
+        QCOMPARE(BaseItem::pictureSize(file), size);
+        QCOMPARE(centreOf(BaseItem::boundedPicture(file).toImage()),
+                 QString(size.isValid() ? "grey" : "none"));
+    }
+
+    void noRoadDrawsADocumentPastTheLargest_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("packed");
+        QTest::newRow("an item's picture (Open, paste, Add)") << "item" << "item.svg" << false;
+        QTest::newRow("a picture named .png, packed (Open)") << "read" << "item.png" << true;
+        QTest::newRow("a bar on the timeline, packed and named .svgz")
+            << "timeline" << "bar.svgz" << true;
+        QTest::newRow("the background") << "background" << "bg-plain.jpg" << false;
+        QTest::newRow("the background, packed") << "background" << "bg-packed.jpg" << true;
+        QTest::newRow("a thumbnail of the image library")
+            << "library" << "library/clip.svg" << false;
+        QTest::newRow("a thumbnail of the backgrounds library, packed")
+            << "thumbnails" << "backgrounds/bg.jpg" << true;
+        QTest::newRow("the picture window's preview") << "window" << "chosen.svg" << false;
+    }
+
+    // Qt takes up to eight times a document's size to read it: a project
+    // of a few hundred kilobytes may unpack to a document of gigabytes.
+    void noRoadDrawsADocumentPastTheLargest()
+    {
+        QFETCH(QString, road);
+        QFETCH(QString, name);
+        QFETCH(bool, packed);
+        const QByteArray document = greyOfSize(SvgPictures::kMaxDocumentBytes + 1);
+        const QString place =
+            road == "background" || road == "timeline" ? TEMP_WORK_PATH : folder + "/";
+        QVERIFY(QDir().mkpath(QFileInfo(place + name).path()));
+        const auto stored = [packed](const QByteArray& bytes) {
+            return packed ? GzipFiles::gzip(bytes) : bytes;
+        };
+        const QString file = TestFiles::writeBytes(place + name, stored(document));
+        QVERIFY(!file.isEmpty());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("it is not drawn"));
+        QVERIFY(centreOf(shownOnRoad(road, file)) != "grey");
+        // The same document a byte shorter is drawn.
+        const QByteArray shorter = document.left(199) + document.mid(200);
+        QVERIFY(!TestFiles::writeBytes(file, stored(shorter)).isEmpty());
+        QCOMPARE(centreOf(shownOnRoad(road, file)), QString("grey"));
+    }
+
+    void linkOfAnItem_data()
+    {
+        QTest::addColumn<QString>("href");
+        QTest::addColumn<QString>("shown");
+        // WORK is the working folder, OUTSIDE a red picture out of it.
+        QTest::newRow("a picture of the project by its bare name") << "inside.png" << "green";
+        QTest::newRow("in a folder of the project") << "frames/inside.png" << "green";
+        QTest::newRow("by its full path") << "WORK/inside.png" << "green";
+        QTest::newRow("climbing out of the working folder and back in")
+            << "../WORKNAME/inside.png" << "green";
+        QTest::newRow("embedded")
+            << QString(dataUri(TestPictures::pngBytes(Qt::green, QSize(20, 20)))) << "green";
+        QTest::newRow("a picture elsewhere by its full path: left out") << "OUTSIDE" << "grey";
+        QTest::newRow("climbing out of the working folder: left out")
+            << "../../../../../../../../../../../../OUTSIDE" << "grey";
+        QTest::newRow("a link of the file system that leads out: left out")
+            << "leads-out.png" << "grey";
+        QTest::newRow("a file URL: left out") << "file://OUTSIDE" << "grey";
+    }
+
+    // A project sent from elsewhere draws nothing of the user's disk into
+    // the film: an item's document links only files of the project.
+    void linkOfAnItem()
+    {
+        QFETCH(QString, href);
+        QFETCH(QString, shown);
+        const QString outside = folder + "/outside.png";
+        QVERIFY(TestPictures::writeBitmap(outside, Qt::red, QSize(20, 20)));
+        for (const char* inside : {"inside.png", "frames/inside.png"})
+            QVERIFY(TestPictures::writeBitmap(TEMP_WORK_PATH + inside, Qt::green, QSize(20, 20)));
+        QFile::remove(TEMP_WORK_PATH + "leads-out.png");
+        QVERIFY(QFile::link(outside, TEMP_WORK_PATH + "leads-out.png"));
+        const QString work = QDir::cleanPath(TEMP_WORK_PATH);
+        href.replace("OUTSIDE", outside.mid(href.startsWith("..") ? 1 : 0))
+            .replace("WORKNAME", QFileInfo(work).fileName())
+            .replace("WORK", work);
+        const QString file = write("linking.svg", greyAround(href.toUtf8()));
+        if (shown == "grey")
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("not a file of the project"));
+        QCOMPARE(centreOf(shownOnRoad("item", file)), shown);
+    }
+
+    void linkFromElsewhereOnEveryRoad_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("an item's picture (Open, paste, Add): left out")
+            << "item" << "item.svg" << "grey";
+        QTest::newRow("a bar on the timeline: left out") << "timeline" << "bar.svg" << "grey";
+        QTest::newRow("the background: left out") << "background" << "bg-link.jpg" << "grey";
+        // The user's own files, chosen or in the libraries, link the user's
+        // own pictures.
+        QTest::newRow("a thumbnail of the image library") << "library" << "links/clip.svg" << "red";
+        QTest::newRow("a thumbnail of the backgrounds library") << "thumbnails" << "links-bg/bg.jpg"
+                                                                 << "red";
+        QTest::newRow("the picture window's preview") << "window" << "chosen-link.svg" << "red";
+    }
+
+    void linkFromElsewhereOnEveryRoad()
+    {
+        QFETCH(QString, road);
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        const QString outside = folder + "/outside.png";
+        QVERIFY(TestPictures::writeBitmap(outside, Qt::red, QSize(20, 20)));
+        const QString place =
+            road == "background" || road == "timeline" ? TEMP_WORK_PATH : folder + "/";
+        QVERIFY(QDir().mkpath(QFileInfo(place + name).path()));
+        const QString file = TestFiles::writeBytes(place + name, greyAround(outside.toUtf8()));
+        QVERIFY(!file.isEmpty());
+        if (shown == "grey")
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("not a file of the project"));
+        QCOMPARE(centreOf(shownOnRoad(road, file)), shown);
+    }
+
+    // Pictures embedded in a document are read from a file of the private
+    // working folder, never of the system's temporary folder, which other
+    // users' programs read; and the file goes once read. Nothing can be
+    // made in the system's folder here: the picture is still bounded.
+    void embeddedPictureReadInTheWorkingFolder()
+    {
+        const QByteArray system = qgetenv("TMPDIR");
+        const auto restore = qScopeGuard([&system] { qputenv("TMPDIR", system); });
+        qputenv("TMPDIR", QFile::encodeName(write("no-folder", "a file where a folder would be")));
+        const auto entries = [] {
+            return QDir(TEMP_WORK_PATH).entryList(QDir::AllEntries | QDir::NoDotAndDotDot
+                                                  | QDir::Hidden | QDir::System);
+        };
+        const QStringList before = entries();
+        const SvgPictures::Document bounded =
+            SvgPictures::bounded(svg(image(dataUri(png(QSize(6000, 30))))), folder);
+        QVERIFY(bounded.changed);
+        QCOMPARE(outcomes(bounded.bytes, folder), QStringList{"png 4096x20"});
+        QCOMPARE(entries(), before);
     }
 };
 

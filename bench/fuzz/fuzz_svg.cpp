@@ -1,5 +1,6 @@
 #include "canvasrenderer.h"
 #include "fuzzsetup.h"
+#include "gzipfiles.h"
 #include "imageitem.h"
 #include "pathitem.h"
 #include "svgpictures.h"
@@ -7,6 +8,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 
 #include <cstdint>
@@ -15,8 +17,9 @@
 // strokes as a loading item reads it, then stroked as the canvas strokes
 // them, with the drawing hand placed at the end of each stroke; and the
 // document's pictures looked at as every road that draws it looks at them,
-// those too large swapped for smaller copies. Drawing the picture itself is
-// left out: a one-pixel stand-in tells the reader that it loaded.
+// those too large swapped for smaller copies, a gzip stream unpacked first
+// as the picture reader unpacks it. Drawing the picture itself is left out:
+// a one-pixel stand-in tells the reader that it loaded.
 
 namespace {
 
@@ -52,6 +55,18 @@ void writeSeeds(const QString& folder)
             + "\"/><image x=\"5\" width=\"5\" height=\"5\" xlink:href=\"input.svg\"/>"
               "<svg:image xmlns:svg=\"http://www.w3.org/2000/svg\" xlink:href=' star.png '/>"
               "<path d=\"M0 0 L40 30\"/></svg>\n");
+    // Prefixes never declared, which the renderer reads past: on the link,
+    // and on an attribute before the picture.
+    const QByteArray embedded = "<image width=\"30\" height=\"20\" xlink:href=\"data:image/png;base64,"
+                                + png.toBase64() + "\"/>";
+    const QByteArray undeclared =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"30\"><g foo:bar=\"1\">"
+        + embedded + "<image x=\"5\" width=\"5\" height=\"5\" xlink:href=\"star.png\"/></g></svg>\n";
+    FuzzSetup::writeSeed(folder, "undeclared.svg", undeclared);
+    // gzip streams, unpacked by their content: a document, and zeros that
+    // start none.
+    FuzzSetup::writeSeed(folder, "packed.svgz", GzipFiles::gzip(undeclared));
+    FuzzSetup::writeSeed(folder, "zeros.gz", GzipFiles::gzip(QByteArray(4096, '\0')));
 }
 
 } // namespace
@@ -74,9 +89,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     file.close();
     item->parseSVG();
     // The look at the document's pictures that every road drawing it takes
-    // first; its links are found beside it.
-    SvgPictures::bounded(QByteArray::fromRawData(reinterpret_cast<const char*>(data), int(size)),
-                         TEMP_WORK_PATH);
+    // first; its links are found beside it. A gzip stream goes the picture
+    // reader's way, which unpacks it.
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), int(size));
+    if (bytes.startsWith("\x1f\x8b")) {
+        QImageReader reader(file.fileName());
+        QBuffer document;
+        SvgPictures::bound(reader, document);
+    } else {
+        SvgPictures::bounded(bytes, TEMP_WORK_PATH);
+    }
     QImage canvas(32, 32, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&canvas);
     QPointF at;

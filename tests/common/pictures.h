@@ -1,6 +1,8 @@
 #ifndef TEST_PICTURES_H
 #define TEST_PICTURES_H
 
+#include "deflating.h"
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QColor>
@@ -85,17 +87,7 @@ inline bool writeLargePng(const QString& path, const QColor& colour, const QSize
     if (deflateInit(&z, 6) != Z_OK)
         return false;
     const auto deflated = [&z](const QByteArray& in, int flush) {
-        QByteArray out;
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
-        z.avail_in = uInt(in.size());
-        char chunk[65536];
-        do {
-            z.next_out = reinterpret_cast<Bytef*>(chunk);
-            z.avail_out = sizeof chunk;
-            deflate(&z, flush);
-            out.append(chunk, int(sizeof chunk - z.avail_out));
-        } while (z.avail_out == 0);
-        return out;
+        return Deflating::deflated(z, in, flush);
     };
     // The stream's header, then one block as every later block reads.
     QByteArray data = deflated(block, Z_FULL_FLUSH);
