@@ -86,6 +86,26 @@ struct MeasuredRun
     }
 };
 
+// The address sanitizer keeps freed blocks in quarantine (up to 256 MB), a
+// shadow byte for every eight of memory and red zones around every block: a
+// peak that a road takes in a plain build is some twice as much under it.
+// Limits measured in a plain build are scaled for it.
+inline int peakLimitMb(int plainMb)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    constexpr bool sanitized = true;
+#else
+    constexpr bool sanitized = false;
+#endif
+#else
+    constexpr bool sanitized = false;
+#endif
+    return sanitized ? plainMb * 2 + 256 : plainMb;
+}
+
 // The child's first line.
 inline QString peakLine()
 {
