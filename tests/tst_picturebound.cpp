@@ -201,7 +201,7 @@ private slots:
         qInfo("%s: peak %d MB", QTest::currentDataTag(), peak);
         // Pictures at the bound come to some 300 MB; read whole, these
         // files took 1.9 to 2.2 GB.
-        QVERIFY2(peak < 600, qPrintable(QString("peak %1 MB").arg(peak)));
+        QVERIFY2(peak < TestProcesses::peakLimitMb(600), qPrintable(QString("peak %1 MB").arg(peak)));
         QCOMPARE(lines.value(1), made);
     }
 };

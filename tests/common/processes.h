@@ -86,10 +86,12 @@ struct MeasuredRun
     }
 };
 
-// The address sanitizer keeps freed blocks in quarantine (up to 256 MB), a
-// shadow byte for every eight of memory and red zones around every block: a
-// peak that a road takes in a plain build is some twice as much under it.
-// Limits measured in a plain build are scaled for it.
+// A limit on a child's peak, measured in a plain build, as it stands under
+// the address sanitizer. The sanitizer keeps a shadow byte for every eight of
+// memory and red zones around every block (together a third to a half more
+// for the program's many small blocks) and holds freed blocks in quarantine,
+// up to 256 MB: the roads measured here took 1.3 to 2.4 times their plain
+// peak, 1.3 times plus 250 MB at most.
 inline int peakLimitMb(int plainMb)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -103,7 +105,7 @@ inline int peakLimitMb(int plainMb)
 #else
     constexpr bool sanitized = false;
 #endif
-    return sanitized ? plainMb * 2 + 256 : plainMb;
+    return sanitized ? plainMb * 3 / 2 + 256 : plainMb;
 }
 
 // The child's first line.
