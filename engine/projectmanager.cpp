@@ -1124,7 +1124,10 @@ void ProjectManager::readSlides(const QDomDocument& document)
         }
         if (projectPane)
             projectPane->updateSlidePixmap();
-        slide->repaint();
+        // Its thumbnail is taken: it shows when the column is next painted.
+        // Painted at once, each new slide laid out the whole column again
+        // and took the thumbnail a second time.
+        slide->update();
     }
     if (slides.isEmpty())
         addNewSlide();
