@@ -15,8 +15,10 @@ class Slide;
 class SlidePictureCache
 {
 public:
-    // What a film of a hundred slides of ordinary pictures holds; past it,
-    // a slide shown again is rendered again, a few milliseconds an item.
+    // What a film of a hundred slides of ordinary pictures holds (an item of
+    // 300 x 200 holds half a megabyte). Past it, a slide shown again renders
+    // its pictures again: milliseconds for a small picture, up to most of a
+    // second for a large traced sketch.
     static constexpr qint64 kBudgetBytes = qint64(256) << 20;
 
     explicit SlidePictureCache(qint64 budgetBytes = kBudgetBytes);
