@@ -475,7 +475,7 @@ QPoint CanvasRenderer::drawHandPlace(const ItemGeometry& g, QPointF strokeEnd, Q
 void CanvasRenderer::paintDragged(QPainter& painter, BaseItem* item, const ItemFrame& frame)
 {
     const ItemGeometry& g = frame.geometry;
-    const int alpha = item->propertiesDialog.getDragAngle(item->dragdirection);
+    const int alpha = item->directionAngle();
     item->dragAngle = alpha;
     // The item comes from a canvas width away, whatever the direction.
     const double distance = ProjectSettings::nCanvasWidth * (1 - frame.t);

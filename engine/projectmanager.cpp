@@ -1,6 +1,7 @@
 #include "projectmanager.h"
 
 #include "baseitem.h"
+#include "documentmeasure.h"
 #include "imageitem.h"
 #include "legacyproject.h"
 #include "poolprogress.h"
@@ -1090,27 +1091,12 @@ bool ProjectManager::readProjectArchive(const QString& file, const QString& fold
 bool ProjectManager::parseSettingsDocument(const QByteArray& xml, QDomDocument& document,
                                            QString* error)
 {
-    // The document builder recurses once per level of nesting, and a
-    // document nested some ten thousand deep overflows the stack. The stream
-    // reader, which does not recurse, measures the depth first; the document
-    // is then built from the same reader, so that both see the same elements.
-    QXmlStreamReader measure(xml);
-    measure.setNamespaceProcessing(false);
-    int depth = 0;
-    while (!measure.atEnd()) {
-        const QXmlStreamReader::TokenType token = measure.readNext();
-        if (token == QXmlStreamReader::StartElement && ++depth > kMaxDocumentDepth) {
-            if (error)
-                *error = "elements nested deeper than " + QString::number(kMaxDocumentDepth)
-                         + " levels, line " + QString::number(measure.lineNumber());
-            return false;
-        }
-        if (token == QXmlStreamReader::EndElement)
-            --depth;
-    }
-    if (measure.hasError()) {
+    // Measured first; the document is then built from the same reader, so
+    // that both see the same elements.
+    const QString failure = DocumentMeasure::check(xml);
+    if (!failure.isEmpty()) {
         if (error)
-            *error = measure.errorString() + ", line " + QString::number(measure.lineNumber());
+            *error = failure;
         return false;
     }
     QXmlStreamReader reader(xml);
@@ -1253,7 +1239,10 @@ void ProjectManager::readSlides(const QDomDocument& document)
         }
         if (projectPane)
             projectPane->updateSlidePixmap();
-        slide->repaint();
+        // Its thumbnail is taken: it shows when the column is next painted.
+        // Painted at once, each new slide laid out the whole column again
+        // and took the thumbnail a second time.
+        slide->update();
     }
     if (slides.isEmpty())
         addNewSlide();

@@ -89,10 +89,8 @@ public:
     // read, or its files could not take the working folder's place; the open
     // project then stays exactly as it was.
     bool openProjectFile(const QString& file);
-    // Deeper than the settings document of any real project.
-    static const int kMaxDocumentDepth = 256;
     // Builds a settings document from its text; false, with the reason, when
-    // it is no XML or nested deeper than kMaxDocumentDepth elements.
+    // it is no XML or beyond the limits of DocumentMeasure.
     static bool parseSettingsDocument(const QByteArray& xml, QDomDocument& document,
                                       QString* error = nullptr);
 

@@ -77,6 +77,7 @@ void ProjectPane::resizeEvent(QResizeEvent* event)
 
 void ProjectPane::showSlide(Slide* slide)
 {
+    pictures.show(slide);
     currentSlide = slide;
     if (selectedItem)
         selectedItem->selected = false;
@@ -750,6 +751,7 @@ void ProjectPane::updateSlidePixmap()
 void ProjectPane::reset()
 {
     currentSlide = nullptr;
+    pictures.clear();
     selectedItem = nullptr;
     releaseClipboard();
     mouseDown = false;

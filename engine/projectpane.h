@@ -2,6 +2,7 @@
 #define PROJECTPANE_H
 
 #include "canvasrenderer.h"
+#include "slidepicturecache.h"
 
 #include <QColor>
 #include <QPointF>
@@ -162,6 +163,7 @@ private:
     // Set while renderPreview shows the frame it has just composed.
     bool frameComposed = false;
     CanvasRenderer renderer;
+    SlidePictureCache pictures;
 };
 
 #endif // PROJECTPANE_H

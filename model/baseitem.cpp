@@ -73,11 +73,7 @@ int readTruncated(const QString& name, const QString& value, int limit)
 
 } // namespace
 
-BaseItem::BaseItem()
-{
-    connect(&propertiesDialog, &ItemProperties::saveProperties, this,
-            &BaseItem::OnSaveProperties);
-}
+BaseItem::BaseItem() = default;
 
 BaseItem::BaseItem(BaseItem*)
     : BaseItem()
@@ -118,6 +114,30 @@ void BaseItem::update(bool withImage)
 void BaseItem::updateImage()
 {
     renderPicture(nullptr);
+}
+
+void BaseItem::releasePicture()
+{
+    picture = QPixmap();
+    videoFrame = QPixmap();
+}
+
+void BaseItem::restorePicture()
+{
+    // Media that did not load has no picture to come back.
+    if (picture.isNull() && naturalWidth > 0 && naturalHeight > 0)
+        updateImage();
+    // A clip shows its first picture until a frame of it is rendered.
+    if (itemType == ITEM_VIDEO && videoFrame.isNull())
+        videoFrame = picture;
+}
+
+qint64 BaseItem::pictureBytes() const
+{
+    const auto bytes = [](const QPixmap& p) { return qint64(p.width()) * p.height() * p.depth() / 8; };
+    // A clip's frame is often the picture itself, shared.
+    const bool shared = videoFrame.cacheKey() == picture.cacheKey();
+    return bytes(picture) + (shared ? 0 : bytes(videoFrame));
 }
 
 void BaseItem::renderPicture(QSvgRenderer* vector)
@@ -378,23 +398,42 @@ void BaseItem::setDragDeltas(QPointF pos, int dx, int dy, int mode)
 
 void BaseItem::openProperties()
 {
-    propertiesDialog.init(timebefore, drawingtime, fadingtime, timeafter);
+    ItemProperties& dialog = properties();
+    dialog.init(timebefore, drawingtime, fadingtime, timeafter);
     // The lists show this item's own mode and direction, also for an item read
     // from a project, so that Save keeps them.
-    propertiesDialog.setStyle(drawingmode, dragdirection);
-    propertiesDialog.show();
+    dialog.setStyle(drawingmode, dragdirection);
+    dialog.show();
+}
+
+ItemProperties& BaseItem::properties()
+{
+    if (!propertiesDialog) {
+        propertiesDialog = std::make_unique<ItemProperties>();
+        connect(propertiesDialog.get(), &ItemProperties::saveProperties, this,
+                &BaseItem::OnSaveProperties);
+    }
+    return *propertiesDialog;
+}
+
+int BaseItem::directionAngle() const
+{
+    // A dialog never built shows the direction it starts with.
+    return propertiesDialog ? propertiesDialog->getDragAngle(dragdirection)
+                            : ItemProperties::angleOf(dragdirection);
 }
 
 void BaseItem::OnSaveProperties()
 {
-    timebefore = propertiesDialog.beforeSlider.value();
-    drawingtime = propertiesDialog.drawingSlider.value();
-    fadingtime = propertiesDialog.fadingSlider.value();
-    timeafter = propertiesDialog.afterSlider.value();
-    drawingmode = propertiesDialog.styleList.currentIndex();
-    dragdirection = propertiesDialog.directionList.currentIndex();
-    dragAngle = propertiesDialog.getDragAngle(dragdirection);
-    propertiesDialog.hide();
+    ItemProperties& dialog = properties();
+    timebefore = dialog.beforeSlider.value();
+    drawingtime = dialog.drawingSlider.value();
+    fadingtime = dialog.fadingSlider.value();
+    timeafter = dialog.afterSlider.value();
+    drawingmode = dialog.styleList.currentIndex();
+    dragdirection = dialog.directionList.currentIndex();
+    dragAngle = dialog.getDragAngle(dragdirection);
+    dialog.hide();
 }
 
 void BaseItem::getXML(QXmlStreamWriter& writer)

@@ -16,6 +16,8 @@
 #include <QVector>
 #include <QXmlStreamWriter>
 
+#include <memory>
+
 class PathItem;
 class PictureLayout;
 class QImageReader;
@@ -51,6 +53,12 @@ public:
     void moveBy(QPoint by);
     // Renders the media at the current scale and rotation into picture.
     void updateImage();
+    // Lets the rendered pictures go while the item is not on the canvas;
+    // restorePicture renders them again as they were.
+    void releasePicture();
+    void restorePicture();
+    // The bytes of pixels the rendered pictures hold.
+    qint64 pictureBytes() const;
 
     // Hit test in canvas-widget coordinates; sets handleGrabbed and grabPoint.
     bool isInside(QPoint point);
@@ -62,6 +70,12 @@ public:
     void setDragDeltas(QPointF pos, int dx, int dy, int mode);
 
     void openProperties();
+    // The item's property dialog, built when first asked for: a project may
+    // hold thousands of items, and a dialog's widgets and icons take some
+    // hundreds of kilobytes.
+    ItemProperties& properties();
+    // The angle of the item's drag direction in degrees, as its dialog gives it.
+    int directionAngle() const;
 
     // Media: a copy of the file goes into the working folder under a name of
     // its own; the pictures, the size and (for SVG) the strokes come from it.
@@ -138,7 +152,6 @@ public:
     int timeafter = 0;
     int fadingtime = 0;
     QString svgpath;
-    ItemProperties propertiesDialog;
     bool selected = false;
     bool handleGrabbed = false;
     QList<PathItem*> paths;
@@ -166,6 +179,8 @@ protected:
     static QString elementText(const QDomNode& element);
 
 private:
+    std::unique_ptr<ItemProperties> propertiesDialog;
+
     // updateImage with the file already parsed by the vector renderer, or
     // nullptr to parse it when it is a vector picture.
     void renderPicture(QSvgRenderer* vector);

@@ -11,15 +11,21 @@ const int kSliderMinimumWidth = 270;
 // Before a slider first moves its label reads like this, two digits of
 // seconds; afterwards timingText() writes the seconds as they are.
 const char* const kUnsetTiming = "00.00 sec";
+
+const QMap<int, int>& angles()
+{
+    static const QMap<int, int> table{{DIRECTION_LEFT, -90},     {DIRECTION_TOP, 0},
+                                      {DIRECTION_RIGHT, 90},     {DIRECTION_BOTTOM, 180},
+                                      {DIRECTION_TOP_LEFT, -45}, {DIRECTION_TOP_RIGHT, 45},
+                                      {DIRECTION_BOTTOM_LEFT, -135}, {DIRECTION_BOTTOM_RIGHT, 135}};
+    return table;
+}
 }
 
 ItemProperties::ItemProperties(QWidget* parent)
     : QDialog(parent)
 {
-    directionAngles = {{DIRECTION_LEFT, -90},     {DIRECTION_TOP, 0},
-                       {DIRECTION_RIGHT, 90},     {DIRECTION_BOTTOM, 180},
-                       {DIRECTION_TOP_LEFT, -45}, {DIRECTION_TOP_RIGHT, 45},
-                       {DIRECTION_BOTTOM_LEFT, -135}, {DIRECTION_BOTTOM_RIGHT, 135}};
+    directionAngles = angles();
     fillLists();
     setUpSliders();
     buildForm();
@@ -139,6 +145,11 @@ int ItemProperties::getDragAngle(int direction)
     if (direction == -1)
         direction = directionList.currentIndex();
     return directionAngles.value(direction, 0);
+}
+
+int ItemProperties::angleOf(int direction)
+{
+    return angles().value(direction == -1 ? int(DIRECTION_BOTTOM_RIGHT) : direction, 0);
 }
 
 QString ItemProperties::timingText(int milliseconds)

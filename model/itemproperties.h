@@ -51,6 +51,9 @@ public:
     // The angle of a drag direction in degrees; -1 stands for the direction
     // list's current entry, and an unknown direction gives 0.
     int getDragAngle(int direction);
+    // The same without a dialog: -1 stands for the entry a dialog shows
+    // before anyone chose one.
+    static int angleOf(int direction);
 
     // How a timing label reads for a slider value in milliseconds.
     static QString timingText(int milliseconds);

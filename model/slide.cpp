@@ -97,9 +97,14 @@ void Slide::OnAddItem(BaseItem* item)
 
 void Slide::addItem(BaseItem* item)
 {
+    takeItem(item);
+    item->update(true);
+}
+
+void Slide::takeItem(BaseItem* item)
+{
     itemList.append(item);
     connect(item, &BaseItem::selectionChanged, this, &Slide::OnSelectionChanged);
-    item->update(true);
 }
 
 void Slide::moveActiveItemUp(BaseItem* item)
@@ -157,8 +162,10 @@ void Slide::fromXML(QDomNode node)
         BaseItem* item = ItemFactory::getItemObject(ITEM_TYPE(type));
         if (!item)
             continue;
+        // The reader renders the picture it read: rendering it once more
+        // would make the same picture again.
         item->fromXML(child);
-        addItem(item);
+        takeItem(item);
         emit updateStatus("Loaded " + QString::number(itemList.size()) + " item of "
                           + QString::number(total));
     }
@@ -178,6 +185,26 @@ void Slide::setBackground(QString path)
 void Slide::setHand(QString path)
 {
     drawHand = path;
+}
+
+void Slide::releasePictures()
+{
+    for (BaseItem* item : qAsConst(itemList))
+        item->releasePicture();
+}
+
+void Slide::restorePictures()
+{
+    for (BaseItem* item : qAsConst(itemList))
+        item->restorePicture();
+}
+
+qint64 Slide::pictureBytes() const
+{
+    qint64 bytes = 0;
+    for (const BaseItem* item : itemList)
+        bytes += item->pictureBytes();
+    return bytes;
 }
 
 QSize Slide::thumbnailSize()

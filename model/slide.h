@@ -32,6 +32,11 @@ public:
     void fromXML(QDomNode node);
     void setBackground(QString path);
     void setHand(QString path);
+    // The items' rendered pictures, let go while the slide is off the canvas
+    // and rendered again when it comes back.
+    void releasePictures();
+    void restorePictures();
+    qint64 pictureBytes() const;
 
     // Thumbnail height for the current canvas settings.
     static int thumbnailHeight();
@@ -86,6 +91,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // Owns the item from now on, as it is.
+    void takeItem(BaseItem* item);
     void showOnCanvas();
     static bool canEdit();
 };

@@ -43,7 +43,7 @@ void TextItem::fromXML(QDomNode node)
             else if (name == "textcolor") textColor = value;
             else if (name == "alignment") alignment = readNumber(name, value);
         }
-        dragAngle = propertiesDialog.getDragAngle(dragdirection);
+        dragAngle = directionAngle();
     }
     loadReadMedia();
 }

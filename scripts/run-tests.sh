@@ -2,10 +2,19 @@
 # Installs what is missing, builds, and runs every test. Starts what the tests
 # need (an X display with a window manager, PulseAudio with a null sink) and
 # stops it afterwards.
+#
+# Given a build folder (one configured apart, e.g. under the sanitizers, see
+# bench/fuzz/README.md), brings that folder up to date and runs its tests
+# instead of those of build/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bash "$root/scripts/build.sh"
-build="$root/build"
+if [ $# -gt 0 ]; then
+  build=$(cd "$1" && pwd)
+  cmake --build "$build" -j"$(nproc)"
+else
+  bash "$root/scripts/build.sh"
+  build="$root/build"
+fi
 
 pids=()
 cleanup() {

@@ -90,7 +90,7 @@ private slots:
         QCOMPARE(item.drawingmode, int(STYLE_DRAW_BY_HAND));
         QCOMPARE(item.dragdirection, int(DIRECTION_BOTTOM_RIGHT));
         QVERIFY(item.picture.isNull() && item.videoFrame.isNull() && item.paths.isEmpty());
-        QVERIFY(item.propertiesDialog.isHidden());
+        QVERIFY(item.properties().isHidden());
         BaseItem other(&item);
         QCOMPARE(other.dragdirection, int(DIRECTION_BOTTOM_RIGHT));
     }
@@ -534,7 +534,7 @@ private slots:
         item.drawingmode = STYLE_FADE_IN;
         item.dragdirection = DIRECTION_TOP_LEFT;
         item.openProperties();
-        ItemProperties& dialog = item.propertiesDialog;
+        ItemProperties& dialog = item.properties();
         QVERIFY(dialog.isVisible());
         QCOMPARE(dialog.beforeSlider.value(), 180000);
         QCOMPARE(dialog.drawingSlider.value(), 3000);
@@ -583,23 +583,23 @@ private slots:
         QFETCH(int, savedMode);
         QFETCH(int, savedDirection);
         BaseItem item;
-        item.propertiesDialog.setStyle(STYLE_FADE_IN, DIRECTION_TOP_LEFT); // used before
+        item.properties().setStyle(STYLE_FADE_IN, DIRECTION_TOP_LEFT); // used before
         item.drawingmode = mode;
         item.dragdirection = direction;
         item.openProperties();
-        QCOMPARE(item.propertiesDialog.styleList.currentIndex(), savedMode);
-        QCOMPARE(item.propertiesDialog.directionList.currentIndex(), savedDirection);
-        emit item.propertiesDialog.saveProperties();
+        QCOMPARE(item.properties().styleList.currentIndex(), savedMode);
+        QCOMPARE(item.properties().directionList.currentIndex(), savedDirection);
+        emit item.properties().saveProperties();
         QCOMPARE(item.drawingmode, savedMode);
         QCOMPARE(item.dragdirection, savedDirection);
-        QCOMPARE(item.dragAngle, item.propertiesDialog.directionAngles.value(savedDirection));
+        QCOMPARE(item.dragAngle, item.properties().directionAngles.value(savedDirection));
     }
 
     void propertiesSaveTheUsersChoice()
     {
         BaseItem item;
         item.openProperties();
-        ItemProperties& dialog = item.propertiesDialog;
+        ItemProperties& dialog = item.properties();
         dialog.styleList.setCurrentIndex(STYLE_DRAG);
         dialog.directionList.setCurrentIndex(DIRECTION_RIGHT);
         dialog.fadingSlider.setValue(1500);

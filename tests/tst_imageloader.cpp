@@ -216,7 +216,7 @@ private slots:
         const QStringList& lines = run.lines;
         const int peakMb = run.peakMb();
         QVERIFY2(peakMb > 0, qPrintable(lines.join('|')));
-        QVERIFY2(peakMb < 300, qPrintable(QString("peak %1 MB").arg(peakMb)));
+        QVERIFY2(peakMb < TestProcesses::peakLimitMb(300), qPrintable(QString("peak %1 MB").arg(peakMb)));
         qInfo("%s: peak %d MB", qPrintable(name), peakMb);
         QCOMPARE(lines.value(1), "item " + item);
         if (!copy.isEmpty())

@@ -205,6 +205,9 @@ private slots:
         ItemProperties d;
         d.directionList.setCurrentIndex(shown);
         QCOMPARE(d.getDragAngle(direction), angle);
+        // Without a dialog, -1 is the entry a new dialog shows.
+        QCOMPARE(ItemProperties::angleOf(direction),
+                 direction == -1 ? ItemProperties().getDragAngle(-1) : angle);
     }
 
     void setStyleShowsTheItem_data()

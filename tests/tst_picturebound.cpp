@@ -337,7 +337,7 @@ private slots:
         // reading may take up to the bound's memory, kMaxDecodeBytes: the
         // progressive JPEG of 6000 x 6000 takes 156 MB of it. Read whole,
         // these files took 0.8 to 2.2 GB.
-        const int limit = 260 + int(BaseItem::kMaxDecodeBytes >> 20);
+        const int limit = TestProcesses::peakLimitMb(260 + int(BaseItem::kMaxDecodeBytes >> 20));
         QVERIFY2(peak < limit, qPrintable(QString("peak %1 MB of %2").arg(peak).arg(limit)));
         QCOMPARE(lines.value(1), made);
     }

@@ -23,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+
 using namespace WorkingFiles;
 
 namespace {
@@ -296,7 +298,9 @@ private slots:
         pm.OnSaveProject();
         QCOMPARE(prompts.asked.last().text, QString("File saved with 3 elements."));
         Slide* slide = pm.slides.first();
-        const QString removed = slide->itemList.takeLast()->svgpath;
+        // Off its slide, the item is the test's to delete.
+        const std::unique_ptr<BaseItem> removedItem(slide->itemList.takeLast());
+        const QString removed = removedItem->svgpath;
         QCOMPARE(ZipTools::list(path).count(removed), 1);
 
         prompts.asked.clear();

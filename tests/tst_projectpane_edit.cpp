@@ -764,7 +764,7 @@ private slots:
         QVERIFY(!pane.clipboardItem);
         QVERIFY(!pane.contextMenu->isVisible());
         QVERIFY(pane.findChildren<TextDialog*>().isEmpty());
-        QVERIFY(!target->propertiesDialog.isVisible());
+        QVERIFY(!target->properties().isVisible());
         QVERIFY(!pane.mouseDown && !pane.moving);
     }
 

@@ -746,7 +746,7 @@ private slots:
                                     .arg(t).arg(shown.x()).arg(shown.y())
                                     .arg(expected.x()).arg(expected.y())));
         }
-        QCOMPARE(item->dragAngle, item->propertiesDialog.getDragAngle(direction));
+        QCOMPARE(item->dragAngle, ItemProperties::angleOf(direction));
     }
 
     void framesGoingOnEqualFramesPaintedAnew()

@@ -372,10 +372,10 @@ private slots:
             if (spy->count())
                 QCOMPARE(spy->first().at(0).value<BaseItem*>(), item);
         QCOMPARE(openWhilePreviewing, previews > 0);
-        QCOMPARE(item->propertiesDialog.isVisible(), properties);
+        QCOMPARE(item->properties().isVisible(), properties);
         if (properties)
-            QCOMPARE(item->propertiesDialog.drawingSlider.value(), 2500);
-        item->propertiesDialog.hide();
+            QCOMPARE(item->properties().drawingSlider.value(), 2500);
+        item->properties().hide();
     }
 
     void deletedItemIsNeverTouched()

@@ -148,6 +148,28 @@ struct MeasuredRun
     }
 };
 
+// A limit on a child's peak, measured in a plain build, as it stands under
+// the address sanitizer. The sanitizer keeps a shadow byte for every eight of
+// memory and red zones around every block (together a third to a half more
+// for the program's many small blocks) and holds freed blocks in quarantine,
+// up to 256 MB: the roads measured here took 1.3 to 2.4 times their plain
+// peak, 1.3 times plus 250 MB at most.
+inline int peakLimitMb(int plainMb)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    constexpr bool sanitized = true;
+#else
+    constexpr bool sanitized = false;
+#endif
+#else
+    constexpr bool sanitized = false;
+#endif
+    return sanitized ? plainMb * 3 / 2 + 256 : plainMb;
+}
+
 // The child's first line.
 inline QString peakLine()
 {
