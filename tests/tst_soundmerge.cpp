@@ -4,6 +4,7 @@
 #include "media.h"
 #include "projectmanager.h"
 #include "slide.h"
+#include "slidescontainer.h"
 #include "soundmerge.h"
 #include "testfiles.h"
 #include "utils.h"
@@ -615,7 +616,10 @@ private slots:
         QVERIFY(TestMedia::makeClip(out, 1, false));
         const QByteArray old = TestFiles::readAll(out);
 
+        // The column holds the slides, and deletes them.
+        SlidesContainer container;
         ProjectManager pm;
+        pm.slidesContainer = &container;
         auto* picture = new ImageItem();
         picture->drawingtime = 2000;
         pm.addNewSlide()->addItem(picture);
