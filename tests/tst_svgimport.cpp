@@ -48,7 +48,7 @@ private:
     }
 
     // One letter per kind, then the numbers the kind stores.
-    static QString strokesText(const QList<PathItem*>& paths)
+    static QString strokesText(const Strokes& paths)
     {
         static const char letters[] = "MLCQA";
         static const int counts[] = {2, 2, 6, 4, 7};
