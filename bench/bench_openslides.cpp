@@ -11,10 +11,11 @@
 //              file may enlarge it: its picture is a square of 4096 pixels.
 //   N strokes [S]
 //              one slide of N items that all name one SVG document of S line
-//              segments (400,000 unless given), some 3 MB.
+//              segments (400,000 unless given, some 2.2 MB).
 // Run with a TMPDIR of its own: the working folder is emptied.
 
 #include "benchtools.h"
+#include "pictures.h"
 #include "projectmanager.h"
 #include "projectpane.h"
 #include "projectsettings.h"
@@ -51,26 +52,6 @@ const QByteArray kEnlargedItem = "<item type=\"1\"><svgpath>star.svg</svgpath>"
                                  "<resize>2048</resize></item>";
 const QByteArray kStrokesItem = "<item type=\"1\"><svgpath>strokes.svg</svgpath><x>100</x>"
                                 "<y>100</y><width>640</width><height>480</height></item>";
-
-// Polylines of twelve short line segments over several paths, as the edge
-// tracer writes them (Qt's renderer cuts a single path's data at about
-// 300 KB).
-QByteArray strokesDocument(int segments)
-{
-    const int perPath = 12000;
-    QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"640\" height=\"480\">";
-    for (int done = 0; done < segments;) {
-        svg += "<path fill=\"none\" stroke=\"#000\" d=\"";
-        for (int k = 0; k < perPath && done < segments; k += 12, done += 12) {
-            const int polyline = done / 12;
-            svg += "M" + QByteArray::number(20 + polyline * 37 % 600) + " "
-                   + QByteArray::number(20 + polyline * 53 % 440)
-                   + QByteArray(" l2 1 l1 2").repeated(6);
-        }
-        svg += "\"/>";
-    }
-    return svg + "</svg>";
-}
 
 QByteArray settingsOf(const QByteArray& slides)
 {
@@ -113,7 +94,7 @@ int main(int argc, char** argv)
     const QString archive = scratch.filePath("long.scb3");
     QList<std::pair<QString, QByteArray>> files{{"settings.xml", settings}, {"star.svg", kStar}};
     if (what == "strokes")
-        files.append({"strokes.svg", strokesDocument(segments)});
+        files.append({"strokes.svg", TestPictures::strokesSvg(segments)});
     QStringList names;
     for (const auto& [name, bytes] : files) {
         QFile file(TEMP_WORK_PATH + name);

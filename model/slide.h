@@ -43,8 +43,8 @@ public:
     // The memory the rendered pictures of one slide's items may take
     // together, in bytes of pixels: a project file of a few kilobytes may
     // put thousands of items, or a few enlarged as far as the picture bound
-    // lets them, on one slide. Twenty-six items as large as the largest
-    // canvas (1920 x 1080, a square of 2205 pixels, 19 MB) fit, and a
+    // lets them, on one slide. Twenty-seven items as large as the largest
+    // canvas (1920 x 1080, a square of 2204 pixels, 19 MB) fit, and a
     // thousand of 300 x 200; past it each picture is rendered smaller and
     // drawn at its full size, a little softer. The slides shown before keep
     // theirs within SlidePictureCache's budget besides.
