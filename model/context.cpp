@@ -267,42 +267,40 @@ QByteArray readDocument(const QString& path, QString* text)
 
 } // namespace
 
-QVector<PathItem> Context::takePaths()
+Strokes::Segments Context::takePaths()
 {
-    QVector<PathItem> taken;
+    Strokes::Segments taken;
     taken.swap(paths);
-    // Read once and kept, often for the whole session: no room to spare.
-    taken.squeeze();
     return taken;
 }
 
 void Context::path_move_to(double x, double y, svgpp::tag::coordinate::absolute)
 {
-    paths.append(PathItem(PATH_MOVE_TO, {x, y}));
+    paths.push_back(PathItem(PATH_MOVE_TO, {x, y}));
 }
 
 void Context::path_line_to(double x, double y, svgpp::tag::coordinate::absolute)
 {
-    paths.append(PathItem(PATH_LINE_TO, {x, y}));
+    paths.push_back(PathItem(PATH_LINE_TO, {x, y}));
 }
 
 void Context::path_cubic_bezier_to(double x1, double y1, double x2, double y2, double x, double y,
                                    svgpp::tag::coordinate::absolute)
 {
-    paths.append(PathItem(PATH_CUBIC_TO, {x1, y1, x2, y2, x, y}));
+    paths.push_back(PathItem(PATH_CUBIC_TO, {x1, y1, x2, y2, x, y}));
 }
 
 void Context::path_quadratic_bezier_to(double x1, double y1, double x, double y,
                                        svgpp::tag::coordinate::absolute)
 {
-    paths.append(PathItem(PATH_QUAD_TO, {x1, y1, x, y}));
+    paths.push_back(PathItem(PATH_QUAD_TO, {x1, y1, x, y}));
 }
 
 void Context::path_elliptical_arc_to(double rx, double ry, double xAxisRotation, bool largeArc,
                                      bool sweep, double x, double y,
                                      svgpp::tag::coordinate::absolute)
 {
-    paths.append(PathItem(PATH_ARC_TO, {rx, ry, xAxisRotation, largeArc ? 1.0 : 0.0,
+    paths.push_back(PathItem(PATH_ARC_TO, {rx, ry, xAxisRotation, largeArc ? 1.0 : 0.0,
                                             sweep ? 1.0 : 0.0, x, y}));
 }
 
@@ -332,9 +330,9 @@ Strokes::Reading strokesOfSvg(const XmlNode* svg)
     } catch (const svgpp::exception_base& error) {
         // The strokes made before the error go with the context.
         reportReaderError(error);
-        return std::make_shared<const QVector<PathItem>>();
+        return std::make_shared<const Strokes::Segments>();
     }
-    return std::make_shared<const QVector<PathItem>>(context.takePaths());
+    return std::make_shared<const Strokes::Segments>(context.takePaths());
 }
 
 } // namespace
@@ -376,7 +374,7 @@ void BaseItem::takeStrokes(const Strokes::Reading& strokes)
 
 Strokes::Reading BaseItem::parseCheckedSvg(CheckedSvg checked) const
 {
-    const auto none = std::make_shared<const QVector<PathItem>>();
+    const auto none = std::make_shared<const Strokes::Segments>();
     switch (checked.check) {
     case Nesting::TooDeep:
         printError("Error reading SVG: elements nested deeper than "

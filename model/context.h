@@ -2,9 +2,9 @@
 #define CONTEXT_H
 
 #include "pathitem.h"
+#include "strokes.h"
 
 #include <QDebug>
-#include <QVector>
 
 namespace svgpp { namespace tag { namespace coordinate { struct absolute; } } }
 
@@ -15,7 +15,7 @@ class Context
 {
 public:
     // The strokes read so far; the context holds none after it.
-    QVector<PathItem> takePaths();
+    Strokes::Segments takePaths();
 
     void path_move_to(double x, double y, svgpp::tag::coordinate::absolute);
     void path_line_to(double x, double y, svgpp::tag::coordinate::absolute);
@@ -35,7 +35,7 @@ public:
     }
     void on_exit_element();
 
-    QVector<PathItem> paths;
+    Strokes::Segments paths;
 };
 
 #endif // CONTEXT_H

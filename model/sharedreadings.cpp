@@ -53,6 +53,8 @@ std::shared_ptr<QSvgRenderer> SharedReadings::renderer(const QString& path)
 
 void SharedReadings::keepRenderer(const QString& path, const std::shared_ptr<QSvgRenderer>& parsed)
 {
-    if (current && parsed && !parsed->animated())
+    // From the second item that names the file on: the first one's parse
+    // goes before its strokes are read, as a lone item's does.
+    if (current && parsed && !parsed->animated() && strokes(path))
         current->parse = KeptParse{path, Stamp::of(path), parsed};
 }

@@ -18,6 +18,11 @@ class QSvgRenderer;
 // document of megabytes from many items: memory and time then follow the
 // documents, not the items. One lives while a project is read.
 //
+// A parse of the largest document takes some 250 MB and its strokes some
+// 370 MB: the first item that names a file lets its parse go before it reads
+// the strokes, so that a document named once takes no more than it takes
+// alone; from the second on, the parse is kept.
+//
 // Nothing writes over a file of the working folder meanwhile (new media take
 // new names); a file whose size or modification time is not what it was
 // when it was read is read again all the same.
@@ -39,9 +44,10 @@ public:
     // while readings are shared; null otherwise. A parse of another file
     // goes: the next one takes its place.
     static std::shared_ptr<QSvgRenderer> renderer(const QString& path);
-    // Kept while readings are shared, unless the document is animated: a
-    // renderer draws such a document as it is at the time since its parse,
-    // and each item's picture is drawn from a parse of its own, at once.
+    // Kept while readings are shared, once the file's strokes are read, unless
+    // the document is animated: a renderer draws such a document as it is at
+    // the time since its parse, and each item's picture is drawn from a
+    // parse of its own, at once.
     static void keepRenderer(const QString& path, const std::shared_ptr<QSvgRenderer>& parsed);
 
 private:

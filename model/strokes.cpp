@@ -3,7 +3,7 @@
 Strokes::const_iterator& Strokes::const_iterator::operator++()
 {
     // No reading is empty: the next stroke is in this reading or the next.
-    if (++stroke == readings->at(reading)->size()) {
+    if (size_t(++stroke) == readings->at(reading)->size()) {
         ++reading;
         stroke = 0;
     }
@@ -14,19 +14,20 @@ const PathItem* Strokes::at(int k) const
 {
     // Nearly always one reading.
     for (const Reading& reading : readings) {
-        if (k < reading->size())
-            return &reading->at(k);
-        k -= reading->size();
+        const int size = int(reading->size());
+        if (k < size)
+            return &(*reading)[size_t(k)];
+        k -= size;
     }
     return nullptr;
 }
 
 void Strokes::append(const Reading& reading)
 {
-    if (!reading || reading->isEmpty())
+    if (!reading || reading->empty())
         return;
     readings.append(reading);
-    count += reading->size();
+    count += int(reading->size());
 }
 
 void Strokes::clear()

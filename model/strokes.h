@@ -5,6 +5,7 @@
 
 #include <QVector>
 
+#include <deque>
 #include <iterator>
 #include <memory>
 
@@ -15,8 +16,10 @@
 class Strokes
 {
 public:
-    // The strokes of one reading of a file.
-    using Reading = std::shared_ptr<const QVector<PathItem>>;
+    // The strokes of one reading of a file, in blocks: a document of
+    // millions of segments grows them without copying what it read.
+    using Segments = std::deque<PathItem>;
+    using Reading = std::shared_ptr<const Segments>;
 
     // Walks the strokes of every reading in order, as pointers.
     class const_iterator
@@ -33,7 +36,7 @@ public:
             , reading(reading)
         {
         }
-        const PathItem* operator*() const { return &readings->at(reading)->at(stroke); }
+        const PathItem* operator*() const { return &(*readings->at(reading))[size_t(stroke)]; }
         const_iterator& operator++();
         bool operator==(const const_iterator& other) const
         {

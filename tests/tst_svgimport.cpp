@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QProcess>
+#include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -547,7 +548,7 @@ private slots:
         QCOMPARE(strokesText(first.paths), QString("M 0 0, L 1 0"));
     }
 
-    void rendererParseKeptForTheNextItem_data()
+    void rendererParseKeptForTheNextItems_data()
     {
         QTest::addColumn<QString>("body");
         QTest::addColumn<bool>("kept");
@@ -562,26 +563,35 @@ private slots:
     }
 
     // While a project is read, the renderer's parse of a document serves
-    // the items that follow and name it: the same picture, one parse.
-    void rendererParseKeptForTheNextItem()
+    // the items that follow and name it: the same picture, one parse. The
+    // first item lets its parse go, as a lone item does.
+    void rendererParseKeptForTheNextItems()
     {
         QFETCH(QString, body);
         QFETCH(bool, kept);
         const QString name = Utils::getSecondsName("element-", ".svg");
         writeWorkingFile(name, svg(body));
+        const QString path = TEMP_WORK_PATH + name;
         SharedReadings readings;
-        ImageItem first, second;
+        ImageItem first, second, third;
         readItem(first, name);
-        QCOMPARE(SharedReadings::renderer(TEMP_WORK_PATH + name) != nullptr, kept);
+        QVERIFY(!SharedReadings::renderer(path));
         readItem(second, name);
+        const std::shared_ptr<QSvgRenderer> parse = SharedReadings::renderer(path);
+        QCOMPARE(parse != nullptr, kept);
+        readItem(third, name);
+        QCOMPARE(SharedReadings::renderer(path), parse);
         QVERIFY(!first.picture.isNull());
         QCOMPARE(second.picture.toImage(), first.picture.toImage());
-        // Another document takes the place of the one parsed last.
+        QCOMPARE(third.picture.toImage(), first.picture.toImage());
+        // The parse of another document takes the place of this one's.
         const QString other = Utils::getSecondsName("element-", ".svg");
         writeWorkingFile(other, svg(body));
-        ImageItem third;
-        readItem(third, other);
-        QVERIFY(!SharedReadings::renderer(TEMP_WORK_PATH + name));
+        ImageItem fourth, fifth;
+        readItem(fourth, other);
+        readItem(fifth, other);
+        QCOMPARE(SharedReadings::renderer(TEMP_WORK_PATH + other) != nullptr, kept);
+        QVERIFY(!SharedReadings::renderer(path));
     }
 
     void copiesNeverReplaceAnotherFile()
