@@ -387,12 +387,11 @@ private slots:
     {
         QFETCH(int, items);
         QFETCH(bool, whole);
-        const QString path = scratch.filePath("canvas.svg");
-        QFile svg(path);
-        QVERIFY(svg.open(QIODevice::WriteOnly));
-        svg.write("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1920\" height=\"1080\">"
-                  "<rect width=\"1920\" height=\"1080\" fill=\"#4080c0\"/></svg>");
-        svg.close();
+        const QString path = TestFiles::writeBytes(
+            scratch.filePath("canvas.svg"),
+            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1920\" height=\"1080\">"
+            "<rect width=\"1920\" height=\"1080\" fill=\"#4080c0\"/></svg>");
+        QVERIFY(!path.isEmpty());
         ImageItem item;
         item.loadImage(path);
         QCOMPARE(item.fullPictureSide(), 2204);

@@ -156,6 +156,20 @@ private:
         return pane.grab().toImage().convertToFormat(QImage::Format_RGB32);
     }
 
+    // Where an item's whole picture shows opaque in its place, with the
+    // default timings: the edit view and the modes of the animation.
+    static void pictureInPlaceRows()
+    {
+        QTest::addColumn<int>("canvasMode");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<double>("now");
+        QTest::newRow("edit view") << int(MODE_EDIT) << int(STYLE_DRAW_BY_HAND) << 0.0;
+        QTest::newRow("at rest after playing") << int(MODE_PREVIEW) << int(STYLE_DRAW_BY_HAND) << 4500.0;
+        QTest::newRow("draw: opaque at the end of its fading") << int(MODE_PREVIEW) << int(STYLE_DRAW) << 4000.0;
+        QTest::newRow("fade in: opaque") << int(MODE_PREVIEW) << int(STYLE_FADE_IN) << 3500.0;
+        QTest::newRow("drag: in its place") << int(MODE_PREVIEW) << int(STYLE_DRAG) << 3500.0;
+    }
+
     static void setCanvas(int w, int h, const QString& colour)
     {
         ProjectSettings::nCanvasWidth = w;
@@ -807,14 +821,7 @@ private slots:
 
     void largePictureDrawnAtFullSize_data()
     {
-        QTest::addColumn<int>("canvasMode");
-        QTest::addColumn<int>("mode");
-        QTest::addColumn<double>("now");
-        QTest::newRow("edit view") << int(MODE_EDIT) << int(STYLE_DRAW_BY_HAND) << 0.0;
-        QTest::newRow("at rest after playing") << int(MODE_PREVIEW) << int(STYLE_DRAW_BY_HAND) << 4500.0;
-        QTest::newRow("draw: opaque at the end of its fading") << int(MODE_PREVIEW) << int(STYLE_DRAW) << 4000.0;
-        QTest::newRow("fade in: opaque") << int(MODE_PREVIEW) << int(STYLE_FADE_IN) << 3500.0;
-        QTest::newRow("drag: in its place") << int(MODE_PREVIEW) << int(STYLE_DRAG) << 3500.0;
+        pictureInPlaceRows();
     }
 
     // A picture larger than the bound is rendered smaller and drawn at the
@@ -853,14 +860,7 @@ private slots:
 
     void heldPictureDrawnAtFullSizeAndPlace_data()
     {
-        QTest::addColumn<int>("canvasMode");
-        QTest::addColumn<int>("mode");
-        QTest::addColumn<double>("now");
-        QTest::newRow("edit view") << int(MODE_EDIT) << int(STYLE_DRAW_BY_HAND) << 0.0;
-        QTest::newRow("at rest after playing") << int(MODE_PREVIEW) << int(STYLE_DRAW_BY_HAND) << 4500.0;
-        QTest::newRow("draw: opaque at the end of its fading") << int(MODE_PREVIEW) << int(STYLE_DRAW) << 4000.0;
-        QTest::newRow("fade in: opaque") << int(MODE_PREVIEW) << int(STYLE_FADE_IN) << 3500.0;
-        QTest::newRow("drag: in its place") << int(MODE_PREVIEW) << int(STYLE_DRAG) << 3500.0;
+        pictureInPlaceRows();
     }
 
     // A slide whose budget holds its item's picture to a square of 60

@@ -81,9 +81,7 @@ private:
 
     static void writeWorkingFile(const QString& name, const QString& text)
     {
-        QFile file(TEMP_WORK_PATH + name);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(text.toUtf8());
+        QVERIFY(!TestFiles::writeBytes(TEMP_WORK_PATH + name, text.toUtf8()).isEmpty());
     }
 
     static QByteArray redPng()
