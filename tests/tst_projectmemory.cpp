@@ -202,9 +202,10 @@ private slots:
         const int items = DocumentMeasure::kMaxItems;
         // 2.8 GB: every star's picture whole, 266 KB. Now each holds a
         // 10,000th of the budget, a square of 115 pixels; an item and its
-        // elements of the document take some 12 KB besides.
+        // elements of the document take some 12 KB besides (20 allowed:
+        // many small blocks, which the sanitizer's red zones enlarge most).
         QTest::newRow("10,000 small items")
-            << slideOf(items, kStarItem) << false << program + budgetMb + items * 16 / 1024
+            << slideOf(items, kStarItem) << false << program + budgetMb + items * 20 / 1024
             << sideWithin(budget, items);
         // 1.37 GB: twenty pictures of the bound, 64 MB each. Now each holds a
         // twentieth of the budget.
