@@ -41,14 +41,20 @@ int pictureSide(int w, int h, double s)
     return int(std::sqrt((w * s) * (w * s) + (h * s) * (h * s)) + 2);
 }
 
-// Item pictures are rendered at most BaseItem::kMaxPictureSide pixels on a
-// side: one at that bound stands for a larger item and is drawn scaled to
-// the item's full size; any other is drawn as it is.
-void drawItemPicture(QPainter& painter, QPoint topLeft, const QPixmap& picture, QSize fullSize)
+QSize square(int side)
 {
-    if (qMax(picture.width(), picture.height()) >= BaseItem::kMaxPictureSide
-        && picture.size() != fullSize)
-        painter.drawPixmap(QRect(topLeft, fullSize), picture);
+    return QSize(side, side);
+}
+
+// An item's picture is rendered smaller than its square past the picture
+// bound, or past its share of its slide's pictures' memory: it stands for
+// the whole square and is drawn scaled to it. Any other is drawn as it is.
+void drawItemPicture(QPainter& painter, QPoint topLeft, const QPixmap& picture,
+                     const BaseItem& item)
+{
+    const int fullSide = item.fullPictureSide();
+    if (!picture.isNull() && picture.width() < fullSide)
+        painter.drawPixmap(QRect(topLeft, square(fullSide)), picture);
     else
         painter.drawPixmap(topLeft, picture);
 }
@@ -61,11 +67,6 @@ int heldCoordinate(double value)
     if (std::isnan(value))
         return CanvasRenderer::kHandReach;
     return int(qBound(-reach, value, reach));
-}
-
-QSize square(int side)
-{
-    return QSize(side, side);
 }
 
 // Modes outside the list show nothing while they play, like STYLE_NONE.
@@ -245,7 +246,7 @@ void CanvasRenderer::paintEditView(QPainter& painter)
         drawItemPicture(painter,
                         QPoint(item->x - (side - item->width) / 2,
                                item->y - (side - item->height) / 2),
-                        item->picture, square(side));
+                        item->picture, *item);
         if (item->selected)
             item->renderHolderBox(painter);
         paintDisc(painter, item, side, number++);
@@ -388,9 +389,9 @@ void CanvasRenderer::paintItemAtRest(QPainter& painter, BaseItem* item, double n
         // never rendered, or at a size and turn it no longer has.
         auto* clip = static_cast<VideoItem*>(item);
         clip->showFrameAtRest();
-        drawItemPicture(painter, g.rest, clip->videoFrame, square(g.side));
+        drawItemPicture(painter, g.rest, clip->videoFrame, *clip);
     } else {
-        drawItemPicture(painter, g.rest, item->picture, square(g.side));
+        drawItemPicture(painter, g.rest, item->picture, *item);
     }
 }
 
@@ -423,7 +424,7 @@ void CanvasRenderer::paintItemOverStrokes(QPainter& painter, BaseItem* item,
         const double faded = frame.now - item->startTime - item->timebefore - item->drawingtime;
         painter.setOpacity(item->fadingtime == 0 ? 1.0
                                                  : qBound(0.0, faded / item->fadingtime, 1.0));
-        drawItemPicture(painter, g.rest, item->picture, square(g.side));
+        drawItemPicture(painter, g.rest, item->picture, *item);
         painter.setOpacity(1.0);
         break;
     }
@@ -435,7 +436,7 @@ void CanvasRenderer::paintItemOverStrokes(QPainter& painter, BaseItem* item,
         break;
     case ItemFrame::FadingIn:
         painter.setOpacity(frame.t);
-        drawItemPicture(painter, g.rest, item->picture, square(g.side));
+        drawItemPicture(painter, g.rest, item->picture, *item);
         painter.setOpacity(1.0);
         break;
     case ItemFrame::Nothing:
@@ -484,7 +485,7 @@ void CanvasRenderer::paintDragged(QPainter& painter, BaseItem* item, const ItemF
     drawItemPicture(painter,
                     QPoint(int(g.pos.x() - g.side / 2 + g.nw / 2 - offX),
                            int(g.pos.y() - g.side / 2 + g.nh / 2 - offY)),
-                    item->picture, square(g.side));
+                    item->picture, *item);
 
     const double now = frame.now;
     const int start = item->startTime + item->timebefore;
@@ -516,7 +517,7 @@ void CanvasRenderer::paintClipStep(QPainter& painter, BaseItem* item, const Item
     clip->updateVideoFrame(e);
     if (!clip->soundStarted)
         clip->startSoundPlayback();
-    drawItemPicture(painter, frame.geometry.rest, clip->videoFrame, square(frame.geometry.side));
+    drawItemPicture(painter, frame.geometry.rest, clip->videoFrame, *clip);
 }
 
 const QImage& CanvasRenderer::handPicture(const QString& path)

@@ -8,6 +8,7 @@
 #include "projectpane.h"
 #include "projectsettings.h"
 #include "prompts.h"
+#include "sharedreadings.h"
 #include "slide.h"
 #include "slidescontainer.h"
 #include "soundmerge.h"
@@ -1224,6 +1225,8 @@ void ProjectManager::readSlides(const QDomDocument& document)
     const QPoint by = projectPane && documentCanvasOrigin
                           ? projectPane->itemOrigin() - *documentCanvasOrigin
                           : QPoint();
+    // Items that name the same file share one reading of it.
+    const SharedReadings sharing;
     const QDomNodeList elements = document.elementsByTagName("slide");
     for (int i = 0; i < elements.count(); ++i) {
         Slide* slide = addNewSlide();

@@ -532,6 +532,7 @@ void ProjectPane::OnTextEdited(TextItem* item)
     }
     item->itemindex = e;
     takePlaceAndTimings(*item, *old);
+    item->setPictureAllowance(currentSlide->pictureShare());
     item->update(true);
     currentSlide->itemList[e] = item;
     // The new text is what the user is working on; the old one is on no slide
@@ -550,7 +551,7 @@ void ProjectPane::OnItemCut()
     if (!canEdit() || !currentSlide || !selectedItem || isVideo(selectedItem))
         return;
     BaseItem* item = selectedItem;
-    currentSlide->itemList.removeAll(item);
+    currentSlide->removeItem(item);
     item->selected = false;
     holdOnClipboard(item, false);
     selectedItem = nullptr;
@@ -645,7 +646,7 @@ void ProjectPane::OnItemDelete()
 {
     if (canEdit() && currentSlide && selectedItem) {
         BaseItem* item = selectedItem;
-        currentSlide->itemList.removeAll(item);
+        currentSlide->removeItem(item);
         // The clipboard and the selection forget it by themselves.
         delete item;
         currentSlide->update();

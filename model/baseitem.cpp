@@ -3,6 +3,7 @@
 #include "pathitem.h"
 #include "picturelayout.h"
 #include "pngrowreader.h"
+#include "sharedreadings.h"
 #include "svgpictures.h"
 #include "utils.h"
 
@@ -80,10 +81,7 @@ BaseItem::BaseItem(BaseItem*)
 {
 }
 
-BaseItem::~BaseItem()
-{
-    qDeleteAll(paths);
-}
+BaseItem::~BaseItem() = default;
 
 void BaseItem::moveBy(QPoint by)
 {
@@ -155,21 +153,57 @@ void BaseItem::renderPicture(QSvgRenderer* vector)
     picture = renderMedia(vector);
 }
 
+double BaseItem::unboundedSide() const
+{
+    return std::floor(diagonal(naturalWidth * scale, naturalHeight * scale) + 2.0);
+}
+
+int BaseItem::fullPictureSide() const
+{
+    // Beyond an int only for sizes no picture of an item reaches.
+    return int(qMin(unboundedSide(), double(std::numeric_limits<int>::max())));
+}
+
+int BaseItem::renderedSide() const
+{
+    // The largest square of four-byte pixels within the allowance, worked
+    // out in integers: the same allowance always gives the same picture.
+    const qint64 pixels = qMax<qint64>(1, allowance / 4);
+    qint64 side = qint64(std::sqrt(double(pixels)));
+    while (side * side > pixels)
+        --side;
+    while ((side + 1) * (side + 1) <= pixels)
+        ++side;
+    const int bound = int(qMin<qint64>(side, kMaxPictureSide));
+    return unboundedSide() <= bound ? fullPictureSide() : bound;
+}
+
+void BaseItem::setPictureAllowance(qint64 bytes)
+{
+    allowance = bytes;
+    // A picture let go stays so; one of the size the allowance gives stays
+    // as it is.
+    if (picture.isNull() || picture.width() == renderedSide())
+        return;
+    updateImage();
+    if (itemType == ITEM_VIDEO)
+        videoFrame = picture;
+}
+
 QPixmap BaseItem::renderMedia(QSvgRenderer* vector) const
 {
     const double sw = naturalWidth * scale;
     const double sh = naturalHeight * scale;
-    const double fullSide = std::floor(diagonal(sw, sh) + 2.0);
-    int side = kMaxPictureSide;
+    const double fullSide = unboundedSide();
+    const int side = renderedSide();
     QRectF target;
-    if (fullSide <= kMaxPictureSide) {
-        side = int(fullSide);
+    if (side == fullSide) {
         const float sideF = float(side);
         target = QRect(int((sideF - sw) * 0.5), int((sideF - sh) * 0.5), int(sw), int(sh));
     } else {
-        // Rendered at the bound, the same picture smaller: the canvas draws it
-        // scaled to the full square.
-        const double k = kMaxPictureSide / fullSide;
+        // Rendered smaller, the same picture: the canvas draws it scaled to
+        // the full square.
+        const double k = side / fullSide;
         target = QRectF((side - sw * k) * 0.5, (side - sh * k) * 0.5, sw * k, sh * k);
     }
 
@@ -276,16 +310,30 @@ QImage BaseItem::readScaled(QImageReader& reader, const PictureLayout& layout, c
 
 void BaseItem::loadPicture()
 {
-    // A file that the picture loader reads as SVG is parsed once, for its
-    // size and its picture: a sketch embeds a photograph, decoded on every
-    // parse. For such a file the loader's size is the renderer's.
-    QSvgRenderer vector;
-    const bool parsed = isVectorMedia() && QImageReader(mediaPath()).format() == "svg"
-                        && SvgPictures::load(vector, mediaPath());
-    const QSize size = heldNaturalSize(parsed ? vector.defaultSize() : mediaSize());
+    const std::shared_ptr<QSvgRenderer> vector = parsedVector();
+    const QSize size = heldNaturalSize(vector ? vector->defaultSize() : mediaSize());
     naturalWidth = size.width();
     naturalHeight = size.height();
-    renderPicture(parsed ? &vector : nullptr);
+    renderPicture(vector.get());
+}
+
+std::shared_ptr<QSvgRenderer> BaseItem::parsedVector() const
+{
+    // A file that the picture loader reads as SVG is parsed once, for its
+    // size and its picture (and for the items of the project being read
+    // that name it after this one): a sketch embeds a photograph, decoded
+    // on every parse. For such a file the loader's size is the renderer's.
+    const QString path = mediaPath();
+    if (!isVectorMedia() || QImageReader(path).format() != "svg")
+        return nullptr;
+    std::shared_ptr<QSvgRenderer> vector = SharedReadings::renderer(path);
+    if (!vector) {
+        vector = std::make_shared<QSvgRenderer>();
+        // Kept also when it fails: the next item would fail alike.
+        SvgPictures::load(*vector, path);
+        SharedReadings::keepRenderer(path, vector);
+    }
+    return vector->isValid() ? vector : nullptr;
 }
 
 QSize BaseItem::heldNaturalSize(QSize size)
@@ -541,16 +589,21 @@ void BaseItem::loadImage(QString file)
 
 void BaseItem::loadPictureAndStrokes()
 {
+    // Another item of the project being read may have read the file.
+    const QString path = mediaPath();
+    const Strokes::Reading shared = SharedReadings::strokes(path);
     // Most of the strokes' time goes into checking the text before it is
     // parsed, and the picture takes longer still: the check runs beside it.
-    const QFuture<CheckedSvg> checked = QtConcurrent::run(&BaseItem::readCheckedSvg, mediaPath());
+    QFuture<CheckedSvg> checked;
+    if (!shared)
+        checked = QtConcurrent::run(&BaseItem::readCheckedSvg, path);
     loadPicture();
     // Waited for in any case: no reading of this item's file goes on after
     // its load has returned.
-    CheckedSvg svg = checked.result();
+    CheckedSvg svg = shared ? CheckedSvg() : checked.result();
     // As parseSVG: no strokes for media that could not be loaded.
     if (!picture.isNull())
-        parseCheckedSvg(std::move(svg));
+        takeStrokes(shared ? shared : readStrokes(path, std::move(svg)));
 }
 
 void BaseItem::loadVideoFrame(QString file, QString extension)

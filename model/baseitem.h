@@ -2,6 +2,7 @@
 #define BASEITEM_H
 
 #include "itemproperties.h"
+#include "strokes.h"
 
 #include <QColor>
 #include <QByteArray>
@@ -18,7 +19,6 @@
 
 #include <memory>
 
-class PathItem;
 class PictureLayout;
 class QImageReader;
 class QPainter;
@@ -59,6 +59,17 @@ public:
     void restorePicture();
     // The bytes of pixels the rendered pictures hold.
     qint64 pictureBytes() const;
+    // The most bytes of pixels one rendered picture may hold: its slide
+    // shares a budget among its items, and a project may put thousands on
+    // one slide. A picture past it is rendered smaller, as past the picture
+    // bound, and drawn at its full size. Taking another allowance renders
+    // the picture again only when its size changes with it; a clip's frame
+    // then goes back to the picture until the clip is played again.
+    qint64 pictureAllowance() const { return allowance; }
+    void setPictureAllowance(qint64 bytes);
+    // The side of the picture's square at the item's size, scale and natural
+    // size: a picture rendered smaller stands for a square of this side.
+    int fullPictureSide() const;
 
     // Hit test in canvas-widget coordinates; sets handleGrabbed and grabPoint.
     bool isInside(QPoint point);
@@ -154,7 +165,7 @@ public:
     QString svgpath;
     bool selected = false;
     bool handleGrabbed = false;
-    QList<PathItem*> paths;
+    Strokes paths;
     QPoint grabPoint;
     QPoint itempos;
     QPixmap picture;
@@ -180,16 +191,25 @@ protected:
 
 private:
     std::unique_ptr<ItemProperties> propertiesDialog;
+    // Without a slide: a picture of the bound's size.
+    qint64 allowance = qint64(kMaxPictureSide) * kMaxPictureSide * 4;
 
     // updateImage with the file already parsed by the vector renderer, or
     // nullptr to parse it when it is a vector picture.
     void renderPicture(QSvgRenderer* vector);
+    // The side of the picture's square unbounded, and the side it is
+    // rendered at within the bound and the allowance.
+    double unboundedSide() const;
+    int renderedSide() const;
     QPixmap renderMedia(QSvgRenderer* vector) const;
     void drawMedia(QPainter& painter, const QRectF& target, QSvgRenderer* vector) const;
     // The media's own size, read without drawing it (a file may declare tens
     // of thousands of pixels), then the picture rendered from it; 0 x 0 and
     // no picture for a file that is no picture.
     void loadPicture();
+    // The vector renderer's parse of the media when the picture loader reads
+    // it as SVG and the renderer draws it; null otherwise.
+    std::shared_ptr<QSvgRenderer> parsedVector() const;
     // The picture loader's size of the media file; invalid when it reads none.
     QSize mediaSize() const;
     // Drawn by the vector renderer rather than read as a bitmap.
@@ -199,8 +219,13 @@ private:
     // The reading of readScaledPicture, by a reader of that file.
     static QImage readScaled(QImageReader& reader, const PictureLayout& layout,
                              const QString& path, const QSize& size);
-    // The strokes of a checked file, or the error line for one that failed.
-    void parseCheckedSvg(CheckedSvg checked);
+    // The strokes of a checked file, or none and the error line for one
+    // that failed.
+    Strokes::Reading parseCheckedSvg(CheckedSvg checked) const;
+    // parseCheckedSvg, the result kept for the items that read the file
+    // later while readings are shared (SharedReadings).
+    Strokes::Reading readStrokes(const QString& path, CheckedSvg checked) const;
+    void takeStrokes(const Strokes::Reading& strokes);
     // The picture, and the strokes when it loaded; the file is checked on
     // the pool meanwhile.
     void loadPictureAndStrokes();

@@ -1,11 +1,13 @@
 // The SVG reader lives in this one file: SVG++ is costly to compile, so no
-// other file includes it. Besides the traversal context it holds the two item
-// operations that drive the reader, BaseItem::parseSVG and BaseItem::loadSvg.
+// other file includes it. Besides the traversal context it holds the item
+// operations that drive the reader: BaseItem::parseSVG, BaseItem::loadSvg
+// and the steps they share with the item's load.
 
 #include "context.h"
 
 #include "baseitem.h"
 #include "pathitem.h"
+#include "sharedreadings.h"
 #include "svgpictures.h"
 #include "utils.h"
 
@@ -265,45 +267,40 @@ QByteArray readDocument(const QString& path, QString* text)
 
 } // namespace
 
-Context::~Context()
+Strokes::Segments Context::takePaths()
 {
-    qDeleteAll(paths);
-}
-
-QList<PathItem*> Context::takePaths()
-{
-    QList<PathItem*> taken;
+    Strokes::Segments taken;
     taken.swap(paths);
     return taken;
 }
 
 void Context::path_move_to(double x, double y, svgpp::tag::coordinate::absolute)
 {
-    paths.append(new PathItem(PATH_MOVE_TO, {x, y}));
+    paths.push_back(PathItem(PATH_MOVE_TO, {x, y}));
 }
 
 void Context::path_line_to(double x, double y, svgpp::tag::coordinate::absolute)
 {
-    paths.append(new PathItem(PATH_LINE_TO, {x, y}));
+    paths.push_back(PathItem(PATH_LINE_TO, {x, y}));
 }
 
 void Context::path_cubic_bezier_to(double x1, double y1, double x2, double y2, double x, double y,
                                    svgpp::tag::coordinate::absolute)
 {
-    paths.append(new PathItem(PATH_CUBIC_TO, {x1, y1, x2, y2, x, y}));
+    paths.push_back(PathItem(PATH_CUBIC_TO, {x1, y1, x2, y2, x, y}));
 }
 
 void Context::path_quadratic_bezier_to(double x1, double y1, double x, double y,
                                        svgpp::tag::coordinate::absolute)
 {
-    paths.append(new PathItem(PATH_QUAD_TO, {x1, y1, x, y}));
+    paths.push_back(PathItem(PATH_QUAD_TO, {x1, y1, x, y}));
 }
 
 void Context::path_elliptical_arc_to(double rx, double ry, double xAxisRotation, bool largeArc,
                                      bool sweep, double x, double y,
                                      svgpp::tag::coordinate::absolute)
 {
-    paths.append(new PathItem(PATH_ARC_TO, {rx, ry, xAxisRotation, largeArc ? 1.0 : 0.0,
+    paths.push_back(PathItem(PATH_ARC_TO, {rx, ry, xAxisRotation, largeArc ? 1.0 : 0.0,
                                             sweep ? 1.0 : 0.0, x, y}));
 }
 
@@ -322,13 +319,33 @@ void Context::on_exit_element()
     qDebug() << "on_exit_element";
 }
 
+namespace {
+
+// The strokes of an svg element; none when the reader raises its error.
+Strokes::Reading strokesOfSvg(const XmlNode* svg)
+{
+    Context context;
+    try {
+        StrokeTraversal::load_document(svg, context);
+    } catch (const svgpp::exception_base& error) {
+        // The strokes made before the error go with the context.
+        reportReaderError(error);
+        return std::make_shared<const Strokes::Segments>();
+    }
+    return std::make_shared<const Strokes::Segments>(context.takePaths());
+}
+
+} // namespace
+
 void BaseItem::parseSVG()
 {
     // Media that could not be loaded gives no strokes either: the item shows
     // nothing rather than lines over an empty place.
     if (picture.isNull())
         return;
-    parseCheckedSvg(readCheckedSvg(mediaPath()));
+    const QString path = mediaPath();
+    const Strokes::Reading shared = SharedReadings::strokes(path);
+    takeStrokes(shared ? shared : readStrokes(path, readCheckedSvg(path)));
 }
 
 BaseItem::CheckedSvg BaseItem::readCheckedSvg(const QString& path)
@@ -340,19 +357,35 @@ BaseItem::CheckedSvg BaseItem::readCheckedSvg(const QString& path)
     return document;
 }
 
-void BaseItem::parseCheckedSvg(CheckedSvg checked)
+Strokes::Reading BaseItem::readStrokes(const QString& path, CheckedSvg checked) const
 {
+    Strokes::Reading strokes = parseCheckedSvg(std::move(checked));
+    // Also a file that gave none: its error is said once, and a document of
+    // megabytes is not parsed again to fail again.
+    SharedReadings::keepStrokes(path, strokes);
+    return strokes;
+}
+
+void BaseItem::takeStrokes(const Strokes::Reading& strokes)
+{
+    paths.append(strokes);
+    qDebug() << "Paths - " << paths.size();
+}
+
+Strokes::Reading BaseItem::parseCheckedSvg(CheckedSvg checked) const
+{
+    const auto none = std::make_shared<const Strokes::Segments>();
     switch (checked.check) {
     case Nesting::TooDeep:
         printError("Error reading SVG: elements nested deeper than "
                    + std::to_string(kMaxNesting) + " levels\n");
-        return;
+        return none;
     case Nesting::Malformed:
         qDebug() << "Not a well-formed SVG file:" << svgpath;
-        return;
+        return none;
     case Nesting::DoctypeMisread:
         printError("Error reading SVG: document type declaration the parser would misread\n");
-        return;
+        return none;
     case Nesting::Fine:
         break;
     }
@@ -362,29 +395,19 @@ void BaseItem::parseCheckedSvg(CheckedSvg checked)
         document.parse<rapidxml_ns::parse_default>(checked.utf8.data()); // writes into its text
         const XmlNode* first = document.first_node();
         if (!first)
-            return;
+            return none;
         qDebug() << "First node : " << QByteArray(first->name(), int(first->name_size()));
         for (const XmlNode* node = first; node; node = node->next_sibling()) {
-            if (QByteArray(node->name(), int(node->name_size())) == "svg") {
-                loadSvg(node);
-                break;
-            }
+            if (QByteArray(node->name(), int(node->name_size())) == "svg")
+                return strokesOfSvg(node);
         }
     } catch (const std::exception& error) {
         qDebug() << "SVG not read:" << error.what();
     }
+    return none;
 }
 
 void BaseItem::loadSvg(const rapidxml_ns::xml_node<char>* svg)
 {
-    Context context;
-    try {
-        StrokeTraversal::load_document(svg, context);
-    } catch (const svgpp::exception_base& error) {
-        // The context frees the strokes made before the error.
-        reportReaderError(error);
-        return;
-    }
-    paths.append(context.takePaths());
-    qDebug() << "Paths - " << paths.size();
+    takeStrokes(strokesOfSvg(svg));
 }

@@ -1,26 +1,21 @@
 #ifndef CONTEXT_H
 #define CONTEXT_H
 
-#include <QDebug>
-#include <QList>
+#include "pathitem.h"
+#include "strokes.h"
 
-class PathItem;
+#include <QDebug>
 
 namespace svgpp { namespace tag { namespace coordinate { struct absolute; } } }
 
 // What the SVG reader calls back while it walks one file: every path command,
-// already absolute and without shorthands, becomes one PathItem. The strokes
-// belong to the context until takePaths(); whatever it still holds when it
-// goes (a file that failed half-way) is freed with it.
+// already absolute and without shorthands, becomes one PathItem, held by
+// value: a document may hold hundreds of thousands of them.
 class Context
 {
 public:
-    Context() = default;
-    ~Context();
-    Context(const Context&) = delete;
-    Context& operator=(const Context&) = delete;
-
-    QList<PathItem*> takePaths();
+    // The strokes read so far; the context holds none after it.
+    Strokes::Segments takePaths();
 
     void path_move_to(double x, double y, svgpp::tag::coordinate::absolute);
     void path_line_to(double x, double y, svgpp::tag::coordinate::absolute);
@@ -40,7 +35,7 @@ public:
     }
     void on_exit_element();
 
-    QList<PathItem*> paths;
+    Strokes::Segments paths;
 };
 
 #endif // CONTEXT_H

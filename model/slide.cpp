@@ -98,7 +98,15 @@ void Slide::OnAddItem(BaseItem* item)
 void Slide::addItem(BaseItem* item)
 {
     takeItem(item);
+    item->setPictureAllowance(pictureShare());
     item->update(true);
+    fitPictures();
+}
+
+void Slide::removeItem(BaseItem* item)
+{
+    itemList.removeAll(item);
+    fitPictures();
 }
 
 void Slide::takeItem(BaseItem* item)
@@ -142,26 +150,46 @@ QStringList Slide::getXML(QXmlStreamWriter& writer)
     return files;
 }
 
+namespace {
+
+// The kind of an item element as the reader takes it; -1 for a node that
+// makes no item.
+int readItemType(const QDomNode& node)
+{
+    // Comments and text between the items are not items, and only a known
+    // kind becomes an ITEM_TYPE: a file may hold any number.
+    if (!node.isElement())
+        return -1;
+    const int type = node.toElement().attribute("type").toInt();
+    return type == ITEM_TEXT || type == ITEM_IMAGE || type == ITEM_VIDEO ? type : -1;
+}
+
+} // namespace
+
 void Slide::fromXML(QDomNode node)
 {
     const QDomNodeList children = node.childNodes();
     const int total = children.count();
+    // Each item renders its picture as it is read: within its share of the
+    // budget among all the slide's items, known before the first is read.
+    int items = itemList.size();
+    for (int i = 0; i < total; ++i)
+        items += readItemType(children.at(i)) >= 0 ? 1 : 0;
+    const qint64 share = shareOf(pictureBudget, items);
     for (int i = 0; i < total; ++i) {
         const QDomNode child = children.at(i);
         qDebug() << QString("\"%1\"").arg(child.nodeName());
-        // Comments and text between the items are not items.
-        if (!child.isElement())
-            continue;
-        // Only a known kind becomes an ITEM_TYPE: a file may hold any number.
-        const int type = child.toElement().attribute("type").toInt();
-        if (type != ITEM_TEXT && type != ITEM_IMAGE && type != ITEM_VIDEO) {
-            qWarning() << "Item of unknown type" << child.toElement().attribute("type")
-                       << "skipped";
+        const int type = readItemType(child);
+        if (type < 0) {
+            if (child.isElement())
+                qWarning() << "Item of unknown type" << child.toElement().attribute("type")
+                           << "skipped";
             continue;
         }
         BaseItem* item = ItemFactory::getItemObject(ITEM_TYPE(type));
         if (!item)
             continue;
+        item->setPictureAllowance(share);
         // The reader renders the picture it read: rendering it once more
         // would make the same picture again.
         item->fromXML(child);
@@ -197,6 +225,23 @@ void Slide::restorePictures()
 {
     for (BaseItem* item : qAsConst(itemList))
         item->restorePicture();
+}
+
+qint64 Slide::shareOf(qint64 budget, int items)
+{
+    return budget / qMax(1, items);
+}
+
+qint64 Slide::pictureShare() const
+{
+    return shareOf(pictureBudget, itemList.size());
+}
+
+void Slide::fitPictures()
+{
+    const qint64 share = pictureShare();
+    for (BaseItem* item : qAsConst(itemList))
+        item->setPictureAllowance(share);
 }
 
 qint64 Slide::pictureBytes() const

@@ -26,6 +26,8 @@ public:
     void setSelected(bool selected);
     int updateTimings();
     void addItem(BaseItem* item);
+    // Takes the item off the slide; the caller owns it from now on.
+    void removeItem(BaseItem* item);
     void moveActiveItemUp(BaseItem* item);
     void moveActiveItemDown(BaseItem* item);
     QStringList getXML(QXmlStreamWriter& writer);
@@ -37,6 +39,21 @@ public:
     void releasePictures();
     void restorePictures();
     qint64 pictureBytes() const;
+
+    // The memory the rendered pictures of one slide's items may take
+    // together, in bytes of pixels: a project file of a few kilobytes may
+    // put thousands of items, or a few enlarged as far as the picture bound
+    // lets them, on one slide. Twenty-seven items as large as the largest
+    // canvas (1920 x 1080, a square of 2204 pixels, 19 MB) fit, and a
+    // thousand of 300 x 200; past it each picture is rendered smaller and
+    // drawn at its full size, a little softer. The slides shown before keep
+    // theirs within SlidePictureCache's budget besides.
+    static constexpr qint64 kPictureBudgetBytes = qint64(512) << 20;
+    // Each item's share of pictureBudget: what one picture may hold.
+    qint64 pictureShare() const;
+    // After items came or went: every item takes the share, and only those
+    // whose picture changes size with it render it again.
+    void fitPictures();
 
     // Thumbnail height for the current canvas settings.
     static int thumbnailHeight();
@@ -65,6 +82,7 @@ public:
     QAction* deleteAction = nullptr;
     // Kept at thumbnailSize(): a long project keeps one per slide.
     QPixmap thumbnail;
+    qint64 pictureBudget = kPictureBudgetBytes;
 
 public slots:
     void OnAddItem(BaseItem* item);
@@ -93,6 +111,7 @@ protected:
 private:
     // Owns the item from now on, as it is.
     void takeItem(BaseItem* item);
+    static qint64 shareOf(qint64 budget, int items);
     void showOnCanvas();
     static bool canEdit();
 };

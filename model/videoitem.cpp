@@ -174,7 +174,6 @@ void VideoItem::takeMedia(const Media& media, bool sketch)
         svgpath.clear();
         picture = QPixmap();
         videoFrame = QPixmap();
-        qDeleteAll(paths);
         paths.clear();
         width = height = 0;
         naturalWidth = naturalHeight = 0;

@@ -510,7 +510,8 @@ private slots:
         item.rotationDelta = 7;
         item.resizeDelta = 8;
         item.selected = true;
-        item.paths << new PathItem(PATH_MOVE_TO, {1, 2});
+        item.paths.append(std::make_shared<const Strokes::Segments>(
+            Strokes::Segments{PathItem(PATH_MOVE_TO, {1, 2})}));
 
         QString xml;
         QXmlStreamWriter writer(&xml);

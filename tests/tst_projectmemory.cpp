@@ -1,6 +1,7 @@
 #include "documentmeasure.h"
 #include "fakeprompts.h"
 #include "imageitem.h"
+#include "pictures.h"
 #include "processes.h"
 #include "projectfixture.h"
 #include "slidepicturecache.h"
@@ -13,13 +14,15 @@
 #include <QTextStream>
 #include <QtTest>
 
+#include <cmath>
 #include <memory>
 
 // What a long project costs the program that opens it: a slide holds its
 // thumbnail and keeps its items' pictures only while it is shown or was
-// shown lately, and a settings document naming more items or slides than
-// any real film is refused. The memory of an open is measured in a run of
-// this program of its own, which does nothing else.
+// shown lately, the pictures of one slide's items share a budget, items
+// that name one file share its strokes, and a settings document naming more
+// items or slides than any real film is refused. The memory of an open is
+// measured in a run of this program of its own, which does nothing else.
 
 namespace {
 
@@ -28,6 +31,19 @@ const char* const kChildArchive = "SCB_CHILD_ARCHIVE";
 // The slides of a long project: each holds one small picture, and every one
 // names the same file.
 const int kLongProjectSlides = 2000;
+
+// The star of 200 x 160, the size it is drawn at; the same star without a
+// size, enlarged as far as a project file may enlarge it (a square of 4354
+// pixels, rendered at the bound of 4096); and an item of a large stroke
+// document.
+const QByteArray kStarItem = "<item type=\"1\"><svgpath>star.svg</svgpath><x>100</x><y>100</y>"
+                             "<width>200</width><height>160</height></item>";
+const QByteArray kEnlargedStarItem =
+    "<item type=\"1\"><svgpath>star.svg</svgpath><resize>2048</resize></item>";
+const QByteArray kStrokesItem = "<item type=\"1\"><svgpath>strokes.svg</svgpath></item>";
+const int kStrokeSegments = 400000;
+// The star's picture, a square of its diagonal: 258 x 258 x 4 bytes.
+const int kStarSide = 258;
 
 QByteArray documentOf(const QByteArray& slides)
 {
@@ -39,6 +55,13 @@ QByteArray documentOf(const QByteArray& slides)
 QByteArray slideOf(int items, const QByteArray& item)
 {
     return "<slide><items>" + item.repeated(items) + "</items></slide>";
+}
+
+// The side of the largest square picture within each item's share of the
+// budget of a slide of this many items.
+int sideWithin(qint64 budget, int items)
+{
+    return int(std::sqrt(double(budget / items / 4)));
 }
 
 // The slides with these numbers of items, each without media.
@@ -101,12 +124,34 @@ class TestProjectMemory : public QObject
         return slide;
     }
 
-    QString archiveOf(const QByteArray& document)
+    QString archiveOf(const QByteArray& document, const QByteArray& strokes = QByteArray())
     {
         const QString path = scratch.filePath(QString("%1.scb3").arg(QTest::currentDataTag()));
-        ZipTools::write(path, {{"settings.xml", document},
-                               {"star.svg", TestFiles::readAll(starPath)}});
+        QList<QPair<QString, QByteArray>> files{{"settings.xml", document},
+                                                {"star.svg", TestFiles::readAll(starPath)}};
+        if (!strokes.isEmpty())
+            files.append({"strokes.svg", strokes});
+        ZipTools::write(path, files);
         return path;
+    }
+
+    // The star's item on a slide that holds this many pictures of the star
+    // in its budget, enlarged by this much.
+    static BaseItem* addStar(Slide& slide, const QString& star, int resize)
+    {
+        auto* item = new ImageItem();
+        item->loadImage(star);
+        item->resize = resize;
+        slide.addItem(item);
+        return item;
+    }
+
+    static QList<int> sides(const Slide& slide)
+    {
+        QList<int> sides;
+        for (const BaseItem* item : slide.itemList)
+            sides << item->picture.width();
+        return sides;
     }
 
 private slots:
@@ -140,6 +185,219 @@ private slots:
                  qPrintable(QString("peak %1 MB, limit %2 MB").arg(peak).arg(limit)));
         // The star is 200 x 160: its picture is a square of the diagonal, 258.
         QCOMPARE(run.lines.value(1), QString("slides %1, first picture 258").arg(kLongProjectSlides));
+    }
+
+    void oneSlideOpensWithinBoundedMemory_data()
+    {
+        QTest::addColumn<QByteArray>("slide");
+        QTest::addColumn<bool>("withStrokes");
+        QTest::addColumn<int>("limit"); // MB
+        QTest::addColumn<int>("pictureSide");
+
+        const qint64 budget = Slide::kPictureBudgetBytes;
+        const int budgetMb = int(budget >> 20);
+        // The program itself takes some 90 MB, and its transient reading
+        // some more.
+        const int program = 150;
+        const int items = DocumentMeasure::kMaxItems;
+        // 2.8 GB: every star's picture whole, 266 KB. Now each holds a
+        // 10,000th of the budget, a square of 115 pixels; an item and its
+        // elements of the document take some 12 KB besides (20 allowed:
+        // many small blocks, which the sanitizer's red zones enlarge most).
+        QTest::newRow("10,000 small items")
+            << slideOf(items, kStarItem) << false << program + budgetMb + items * 20 / 1024
+            << sideWithin(budget, items);
+        // 1.37 GB: twenty pictures of the bound, 64 MB each. Now each holds a
+        // twentieth of the budget.
+        QTest::newRow("20 items enlarged to the picture bound")
+            << slideOf(20, kEnlargedStarItem) << false << program + budgetMb
+            << sideWithin(budget, 20);
+        // 870 MB: each item read the document into strokes of its own, 37 MB.
+        // Now they share one reading, 400,000 segments of 64 bytes (25 MB),
+        // and the renderer's parse of it; each picture, a square of 802
+        // pixels, 2.6 MB, is within its share.
+        QTest::newRow("20 items naming one document of 400,000 line segments")
+            << slideOf(20, kStrokesItem) << true << program + 25 + 25 + 20 * 26 / 10 << 802;
+    }
+
+    // The pictures of one slide's items take the slide's budget at most,
+    // whatever their number or size; the strokes of one file are held once.
+    void oneSlideOpensWithinBoundedMemory()
+    {
+        QFETCH(QByteArray, slide);
+        QFETCH(bool, withStrokes);
+        QFETCH(int, limit);
+        QFETCH(int, pictureSide);
+        const QString archive = archiveOf(
+            documentOf(slide), withStrokes ? TestPictures::strokesSvg(kStrokeSegments) : QByteArray());
+        const TestProcesses::MeasuredRun run = TestProcesses::measureInChild({{kChildArchive, archive}});
+        QVERIFY(run.ended);
+        QCOMPARE(run.exitCode, 0);
+        const int peak = run.peakMb();
+        QVERIFY2(peak > 0, qPrintable(run.lines.join('|')));
+        qInfo("peak %d MB", peak);
+        QVERIFY2(peak < TestProcesses::peakLimitMb(limit),
+                 qPrintable(QString("peak %1 MB, limit %2 MB").arg(peak).arg(limit)));
+        QCOMPARE(run.lines.value(1), QString("slides 1, first picture %1").arg(pictureSide));
+    }
+
+    void picturesShareTheSlideBudget_data()
+    {
+        QTest::addColumn<QList<int>>("resizes");
+        QTest::addColumn<double>("budget"); // in pictures of the star's size
+        QTest::addColumn<QList<int>>("sides");
+        // Enlarged by 100 the star is a square of 458: 3.15 star pictures.
+        QTest::newRow("within the budget every picture is whole")
+            << QList<int>{0, 100} << 6.5 << QList<int>{kStarSide, 458};
+        QTest::newRow("past it each picture larger than its share is held to it")
+            << QList<int>{0, 100, 100} << 6.0 << QList<int>{kStarSide, 364, 364};
+        QTest::newRow("a share below the smallest picture holds every one")
+            << QList<int>{0, 0, 0, 0} << 2.0 << QList<int>{182, 182, 182, 182};
+    }
+
+    void picturesShareTheSlideBudget()
+    {
+        QFETCH(QList<int>, resizes);
+        QFETCH(double, budget);
+        QFETCH(QList<int>, sides);
+        Slide slide;
+        slide.pictureBudget = qint64(budget * kStarSide * kStarSide * 4);
+        for (int resize : resizes)
+            addStar(slide, starPath, resize);
+        QCOMPARE(this->sides(slide), sides);
+        QVERIFY(slide.pictureBytes() <= slide.pictureBudget);
+        // A picture within its share is the one an item on no slide renders.
+        for (const BaseItem* item : qAsConst(slide.itemList)) {
+            if (item->picture.width() < item->fullPictureSide())
+                continue;
+            ImageItem alone;
+            alone.loadImage(starPath);
+            alone.resize = item->resize;
+            alone.updateImage();
+            QCOMPARE(item->picture.toImage(), alone.picture.toImage());
+        }
+    }
+
+    void sharesFollowTheItems_data()
+    {
+        QTest::addColumn<QList<int>>("resizes");
+        QTest::addColumn<double>("budget"); // in pictures of the star's size
+        QTest::addColumn<bool>("adding"); // a star, else the first item goes
+        QTest::addColumn<QList<int>>("sides");
+        // Of the items that were there before and stay.
+        QTest::addColumn<QList<bool>>("renderedAgain");
+        QTest::newRow("an item added holds a picture that no longer fits; the others stay")
+            << QList<int>{0, 100} << 6.5 << true << QList<int>{kStarSide, 379, kStarSide}
+            << QList<bool>{false, true};
+        QTest::newRow("an item added to a slide within the budget renders nothing again")
+            << QList<int>{0, 100} << 9.5 << true << QList<int>{kStarSide, 458, kStarSide}
+            << QList<bool>{false, false};
+        QTest::newRow("an item deleted lets the held pictures be whole again")
+            << QList<int>{0, 100, 100} << 6.5 << false << QList<int>{458, 458}
+            << QList<bool>{true, true};
+        QTest::newRow("an item deleted from a slide within the budget renders nothing again")
+            << QList<int>{100, 100, 0} << 9.5 << false << QList<int>{458, kStarSide}
+            << QList<bool>{false, false};
+    }
+
+    // As items come and go, only the pictures whose size changes with the
+    // share render again, and each is the picture a slide made with those
+    // items renders: the same project always draws the same film.
+    void sharesFollowTheItems()
+    {
+        QFETCH(QList<int>, resizes);
+        QFETCH(double, budget);
+        QFETCH(bool, adding);
+        QFETCH(QList<int>, sides);
+        QFETCH(QList<bool>, renderedAgain);
+        Slide slide;
+        slide.pictureBudget = qint64(budget * kStarSide * kStarSide * 4);
+        for (int resize : resizes)
+            addStar(slide, starPath, resize);
+        QList<qint64> keys;
+        for (const BaseItem* item : qAsConst(slide.itemList))
+            keys << item->picture.cacheKey();
+        if (adding) {
+            addStar(slide, starPath, 0);
+        } else {
+            BaseItem* first = slide.itemList.first();
+            slide.removeItem(first);
+            delete first;
+            keys.removeFirst();
+        }
+        QCOMPARE(this->sides(slide), sides);
+        for (int i = 0; i < renderedAgain.size(); ++i)
+            QCOMPARE(slide.itemList[i]->picture.cacheKey() != keys[i], renderedAgain[i]);
+
+        Slide made;
+        made.pictureBudget = slide.pictureBudget;
+        for (const BaseItem* item : qAsConst(slide.itemList))
+            addStar(made, starPath, item->resize);
+        for (int i = 0; i < made.itemList.size(); ++i)
+            QCOMPARE(slide.itemList[i]->picture.toImage(), made.itemList[i]->picture.toImage());
+    }
+
+    void readSlideGivesEachItemItsShare_data()
+    {
+        QTest::addColumn<QByteArray>("items");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("side");
+        QTest::newRow("three stars: two thirds of a star's picture each")
+            << kStarItem.repeated(3) << 3 << 210;
+        // As the reader takes them: neither is an item.
+        QTest::newRow("three stars, a comment and an item of no known kind between them")
+            << kStarItem + "<!-- a note -->" + kStarItem + "<item type=\"7\"/>" + kStarItem << 3
+            << 210;
+        QTest::newRow("one star: whole") << kStarItem << 1 << kStarSide;
+    }
+
+    // Each item renders its picture once, as it is read, within the share of
+    // all the slide's items.
+    void readSlideGivesEachItemItsShare()
+    {
+        QFETCH(QByteArray, items);
+        QFETCH(int, count);
+        QFETCH(int, side);
+        QVERIFY(QFile::copy(starPath, TEMP_WORK_PATH + "star.svg")
+                || QFileInfo(TEMP_WORK_PATH + "star.svg").isFile());
+        QDomDocument document;
+        QVERIFY(document.setContent("<items>" + items + "</items>"));
+        Slide slide;
+        slide.pictureBudget = qint64(2.0 * kStarSide * kStarSide * 4);
+        if (items.contains("type=\"7\""))
+            QTest::ignoreMessage(QtWarningMsg, "Item of unknown type \"7\" skipped");
+        slide.fromXML(document.documentElement());
+        QCOMPARE(slide.itemList.size(), count);
+        for (const BaseItem* item : qAsConst(slide.itemList)) {
+            QCOMPARE(item->pictureAllowance(), slide.pictureBudget / count);
+            QCOMPARE(item->picture.width(), side);
+        }
+    }
+
+    void budgetHoldsTwentySevenPicturesOfTheLargestCanvas_data()
+    {
+        QTest::addColumn<int>("items");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("27: each whole") << 27 << true;
+        QTest::newRow("28: each held") << 28 << false;
+    }
+
+    // A picture that fills the largest canvas, 1920 x 1080, is a square of
+    // 2204 pixels: 19 MB.
+    void budgetHoldsTwentySevenPicturesOfTheLargestCanvas()
+    {
+        QFETCH(int, items);
+        QFETCH(bool, whole);
+        const QString path = TestFiles::writeBytes(
+            scratch.filePath("canvas.svg"),
+            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1920\" height=\"1080\">"
+            "<rect width=\"1920\" height=\"1080\" fill=\"#4080c0\"/></svg>");
+        QVERIFY(!path.isEmpty());
+        ImageItem item;
+        item.loadImage(path);
+        QCOMPARE(item.fullPictureSide(), 2204);
+        item.setPictureAllowance(Slide::kPictureBudgetBytes / items);
+        QCOMPARE(item.picture.width() == 2204, whole);
     }
 
     void slidesKeepPicturesWithinTheBudget_data()

@@ -156,6 +156,20 @@ private:
         return pane.grab().toImage().convertToFormat(QImage::Format_RGB32);
     }
 
+    // Where an item's whole picture shows opaque in its place, with the
+    // default timings: the edit view and the modes of the animation.
+    static void pictureInPlaceRows()
+    {
+        QTest::addColumn<int>("canvasMode");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<double>("now");
+        QTest::newRow("edit view") << int(MODE_EDIT) << int(STYLE_DRAW_BY_HAND) << 0.0;
+        QTest::newRow("at rest after playing") << int(MODE_PREVIEW) << int(STYLE_DRAW_BY_HAND) << 4500.0;
+        QTest::newRow("draw: opaque at the end of its fading") << int(MODE_PREVIEW) << int(STYLE_DRAW) << 4000.0;
+        QTest::newRow("fade in: opaque") << int(MODE_PREVIEW) << int(STYLE_FADE_IN) << 3500.0;
+        QTest::newRow("drag: in its place") << int(MODE_PREVIEW) << int(STYLE_DRAG) << 3500.0;
+    }
+
     static void setCanvas(int w, int h, const QString& colour)
     {
         ProjectSettings::nCanvasWidth = w;
@@ -807,14 +821,7 @@ private slots:
 
     void largePictureDrawnAtFullSize_data()
     {
-        QTest::addColumn<int>("canvasMode");
-        QTest::addColumn<int>("mode");
-        QTest::addColumn<double>("now");
-        QTest::newRow("edit view") << int(MODE_EDIT) << int(STYLE_DRAW_BY_HAND) << 0.0;
-        QTest::newRow("at rest after playing") << int(MODE_PREVIEW) << int(STYLE_DRAW_BY_HAND) << 4500.0;
-        QTest::newRow("draw: opaque at the end of its fading") << int(MODE_PREVIEW) << int(STYLE_DRAW) << 4000.0;
-        QTest::newRow("fade in: opaque") << int(MODE_PREVIEW) << int(STYLE_FADE_IN) << 3500.0;
-        QTest::newRow("drag: in its place") << int(MODE_PREVIEW) << int(STYLE_DRAG) << 3500.0;
+        pictureInPlaceRows();
     }
 
     // A picture larger than the bound is rendered smaller and drawn at the
@@ -849,6 +856,75 @@ private slots:
         QCOMPARE(frame.pixelColor(230, 104), QColor(Qt::blue));
         QCOMPARE(frame.pixelColor(190, 250), kRed);
         QCOMPARE(frame.pixelColor(210, 250), QColor(Qt::blue));
+    }
+
+    void heldPictureDrawnAtFullSizeAndPlace_data()
+    {
+        pictureInPlaceRows();
+    }
+
+    // A slide whose budget holds its item's picture to a square of 60
+    // pixels, against one that holds it whole (225): the frame and the
+    // thumbnail show the 200 x 100 item, red left half and blue right half,
+    // at its top-left (100, 100), as the whole picture shows it.
+    void heldPictureDrawnAtFullSizeAndPlace()
+    {
+        QFETCH(int, canvasMode);
+        QFETCH(int, mode);
+        QFETCH(double, now);
+        setCanvas(320, 240, "#ffffff");
+        const QString svg = writeFile(
+            scratch.filePath("halves.svg"),
+            "<svg xmlns='http://www.w3.org/2000/svg' width='200' height='100'>"
+            "<rect width='100' height='100' fill='#ff0000'/>"
+            "<rect x='100' width='100' height='100' fill='#0000ff'/></svg>");
+        Slide whole, held;
+        held.pictureBudget = 60 * 60 * 4;
+        addItem(whole, svg, QPoint(100, 100), mode);
+        BaseItem* item = addItem(held, svg, QPoint(100, 100), mode);
+        QCOMPARE(whole.itemList.first()->picture.width(), 225);
+        QCOMPARE(item->picture.width(), 60);
+        QCOMPARE(item->fullPictureSide(), 225);
+
+        // Away from the edges, which the smaller picture blurs, and from the
+        // edit view's disc on the centre.
+        const QPoint red[] = {{110, 110}, {110, 190}, {185, 110}};
+        const QPoint blue[] = {{290, 110}, {290, 190}, {215, 190}};
+        const QPoint white[] = {{94, 150}, {306, 150}, {150, 94}, {250, 206}};
+        const QPoint thumbRed(36, 50), thumbBlue(80, 70);
+        const QPoint thumbWhite[] = {{11, 60}, {105, 60}};
+        ProjectSettings::m_currentMode = canvasMode;
+        for (Slide* slide : {&whole, &held}) {
+            const QString which = slide == &held ? "held" : "whole";
+            ProjectPane pane;
+            attach(pane, slide);
+            const QImage frame = frameAt(pane, now);
+            for (const QPoint& p : red)
+                QVERIFY2(near(frame.pixelColor(p), kRed, 8), qPrintable(which + " " + text(frame.pixelColor(p))));
+            for (const QPoint& p : blue)
+                QVERIFY2(near(frame.pixelColor(p), QColor(Qt::blue), 8), qPrintable(which));
+            for (const QPoint& p : white)
+                QVERIFY2(frame.pixelColor(p) == kWhite, qPrintable(which + " " + text(frame.pixelColor(p))));
+            // The picture's box: the same rows and columns, within the half
+            // pixel of the smaller picture that its edges blur over (two
+            // pixels here, three and three quarters to one of the picture).
+            QRect box;
+            for (int y = 60; y < 240; ++y)
+                for (int x = 60; x < 340; ++x)
+                    if (frame.pixelColor(x, y).red() < 200 || frame.pixelColor(x, y).green() < 200)
+                        box |= QRect(x, y, 1, 1);
+            QVERIFY2(qAbs(box.left() - 100) <= 2 && qAbs(box.right() - 299) <= 2
+                         && qAbs(box.top() - 100) <= 2 && qAbs(box.bottom() - 199) <= 2,
+                     qPrintable(which + QString(" box %1,%2 to %3,%4").arg(box.left()).arg(box.top())
+                                            .arg(box.right()).arg(box.bottom())));
+
+            pane.updateSlidePixmap();
+            const QImage thumbnail = slide->thumbnail.toImage().convertToFormat(QImage::Format_RGB32);
+            QVERIFY2(near(thumbnail.pixelColor(thumbRed), kRed, 8), qPrintable(which));
+            QVERIFY2(near(thumbnail.pixelColor(thumbBlue), QColor(Qt::blue), 8), qPrintable(which));
+            for (const QPoint& p : thumbWhite)
+                QVERIFY2(thumbnail.pixelColor(p) == kWhite, qPrintable(which));
+        }
     }
 
     void farReachingPictureDrawnInPlace_data()

@@ -1,16 +1,20 @@
 #include "baseitem.h"
+#include "imageitem.h"
 #include "pathitem.h"
 #include "pictures.h"
+#include "sharedreadings.h"
 #include "stderrcapture.h"
 #include "testfiles.h"
 #include "utils.h"
 
 #include <QDir>
+#include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QProcess>
+#include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -48,7 +52,7 @@ private:
     }
 
     // One letter per kind, then the numbers the kind stores.
-    static QString strokesText(const QList<PathItem*>& paths)
+    static QString strokesText(const Strokes& paths)
     {
         static const char letters[] = "MLCQA";
         static const int counts[] = {2, 2, 6, 4, 7};
@@ -64,6 +68,20 @@ private:
             strokes << text;
         }
         return strokes.join(", ");
+    }
+
+    // An item read from the element a project file holds for it, naming a
+    // file of the working folder.
+    static void readItem(BaseItem& item, const QString& name)
+    {
+        QDomDocument document;
+        document.setContent("<item type=\"1\"><svgpath>" + name + "</svgpath></item>");
+        item.fromXML(document.documentElement());
+    }
+
+    static void writeWorkingFile(const QString& name, const QString& text)
+    {
+        QVERIFY(!TestFiles::writeBytes(TEMP_WORK_PATH + name, text.toUtf8()).isEmpty());
     }
 
     static QByteArray redPng()
@@ -481,6 +499,97 @@ private slots:
         item.loadImage(file);
         item.loadImage(file);
         QCOMPARE(strokesText(item.paths), QString("M 1 2, L 3 4, M 1 2, L 3 4"));
+    }
+
+    void itemsNamingOneFileShareItsReading_data()
+    {
+        QTest::addColumn<bool>("sharing");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("shared");
+        QTest::addColumn<QString>("secondStrokes");
+        QTest::newRow("while readings are shared, one reading for both")
+            << true << "" << true << "M 0 0, L 1 0";
+        QTest::newRow("otherwise each reads the file")
+            << false << "" << false << "M 0 0, L 1 0";
+        QTest::newRow("a file written over meanwhile is read again")
+            << true << "<line x2='1'/><line x2='2'/>" << false << "M 0 0, L 1 0, M 0 0, L 2 0";
+        QTest::newRow("also at the same size, by its time")
+            << true << "<line x2='9'/>" << false << "M 0 0, L 9 0";
+    }
+
+    // Items of a project being read that name one file hold one copy of its
+    // strokes; a file that changed is not taken for the one read.
+    void itemsNamingOneFileShareItsReading()
+    {
+        QFETCH(bool, sharing);
+        QFETCH(QString, change);
+        QFETCH(bool, shared);
+        QFETCH(QString, secondStrokes);
+        const QString name = Utils::getSecondsName("element-", ".svg");
+        writeWorkingFile(name, svg("<line x2='1'/>"));
+        std::unique_ptr<SharedReadings> readings(sharing ? new SharedReadings() : nullptr);
+        ImageItem first, second;
+        readItem(first, name);
+        if (!change.isEmpty()) {
+            const QDateTime read = QFileInfo(TEMP_WORK_PATH + name).lastModified();
+            writeWorkingFile(name, svg(change));
+            QFile written(TEMP_WORK_PATH + name);
+            QVERIFY(written.open(QIODevice::ReadWrite));
+            QVERIFY(written.setFileTime(read.addSecs(1), QFileDevice::FileModificationTime));
+        }
+        readItem(second, name);
+        QCOMPARE(strokesText(first.paths), QString("M 0 0, L 1 0"));
+        QCOMPARE(strokesText(second.paths), secondStrokes);
+        QCOMPARE(first.paths.at(0) == second.paths.at(0), shared);
+        readings.reset();
+        // Each keeps its strokes when the sharing is over.
+        QCOMPARE(strokesText(first.paths), QString("M 0 0, L 1 0"));
+    }
+
+    void rendererParseKeptForTheNextItems_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("a still picture")
+            << "<rect width='100' height='80' fill='#00ff00'/>" << true;
+        // Drawn as it is at the time since its parse: each item's picture
+        // from a parse of its own.
+        QTest::newRow("an animated picture")
+            << "<rect width='100' height='80' fill='#00ff00'><animateTransform "
+               "attributeName='transform' type='rotate' from='0' to='90' dur='1s'/></rect>"
+            << false;
+    }
+
+    // While a project is read, the renderer's parse of a document serves
+    // the items that follow and name it: the same picture, one parse. The
+    // first item lets its parse go, as a lone item does.
+    void rendererParseKeptForTheNextItems()
+    {
+        QFETCH(QString, body);
+        QFETCH(bool, kept);
+        const QString name = Utils::getSecondsName("element-", ".svg");
+        writeWorkingFile(name, svg(body));
+        const QString path = TEMP_WORK_PATH + name;
+        SharedReadings readings;
+        ImageItem first, second, third;
+        readItem(first, name);
+        QVERIFY(!SharedReadings::renderer(path));
+        readItem(second, name);
+        const std::shared_ptr<QSvgRenderer> parse = SharedReadings::renderer(path);
+        QCOMPARE(parse != nullptr, kept);
+        readItem(third, name);
+        QCOMPARE(SharedReadings::renderer(path), parse);
+        QVERIFY(!first.picture.isNull());
+        QCOMPARE(second.picture.toImage(), first.picture.toImage());
+        QCOMPARE(third.picture.toImage(), first.picture.toImage());
+        // The parse of another document takes the place of this one's.
+        const QString other = Utils::getSecondsName("element-", ".svg");
+        writeWorkingFile(other, svg(body));
+        ImageItem fourth, fifth;
+        readItem(fourth, other);
+        readItem(fifth, other);
+        QCOMPARE(SharedReadings::renderer(TEMP_WORK_PATH + other) != nullptr, kept);
+        QVERIFY(!SharedReadings::renderer(path));
     }
 
     void copiesNeverReplaceAnotherFile()

@@ -187,6 +187,29 @@ private slots:
         QCOMPARE(shownFrame(*item), 11);
     }
 
+    // A clip's frames are held to the item's allowance as its picture is;
+    // when the allowance changes the picture's size, the frame rendered at
+    // the old one goes and the next is rendered at the new one.
+    void clipFramesWithinTheAllowance()
+    {
+        const QString folder = makeFrameFolder(12);
+        auto item = itemOver(folder);
+        item->videoduration = 400;
+        item->loadVideoFrame(folder + "/image-00000001.png", ".png");
+        const int side = int(std::sqrt(16.0 * 16 + 12 * 12) + 2);
+        item->showFrameAtRest();
+        QCOMPARE(item->videoFrame.size(), QSize(side, side));
+        QCOMPARE(shownFrame(*item), 10);
+
+        item->setPictureAllowance(10 * 10 * 4);
+        QCOMPARE(item->picture.size(), QSize(10, 10));
+        QCOMPARE(item->videoFrame.cacheKey(), item->picture.cacheKey());
+        item->showFrameAtRest();
+        QCOMPARE(item->videoFrame.size(), QSize(10, 10));
+        QCOMPARE(shownFrame(*item), 10);
+        QCOMPARE(item->pictureBytes(), qint64(2 * 10 * 10 * 4));
+    }
+
     void extractedFrames_data()
     {
         QTest::addColumn<int>("quality");

@@ -107,7 +107,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CanvasRenderer::drawHandPlace(*item, at, QPoint(-20, 30));
     }
     painter.end();
-    qDeleteAll(item->paths);
     item->paths.clear();
     return 0;
 }

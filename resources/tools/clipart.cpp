@@ -75,7 +75,7 @@ double area(const QRectF& r)
     return r.width() * r.height();
 }
 
-QRectF strokeBox(const QList<PathItem*>& paths)
+QRectF strokeBox(const Strokes& paths)
 {
     int drawn = 0;
     qreal left = 1e12, top = 1e12, right = -1e12, bottom = -1e12;
@@ -115,7 +115,7 @@ bool paintedNear(const QImage& image, QPoint p)
 
 // The hand draws the strokes where the reader puts them; they must lie on
 // the picture as it is shown, not beside it (shapes under transforms).
-bool strokesOnPicture(const QList<PathItem*>& paths, const QImage& image)
+bool strokesOnPicture(const Strokes& paths, const QImage& image)
 {
     const QRectF box = strokeBox(paths);
     const QRectF picture(QPointF(0, 0), image.size());

@@ -42,6 +42,26 @@ inline QByteArray farReachingSvg(const QByteArray& paint = "stroke=\"black\" fil
            "L1600000000 0 Z\" " + paint + "/></svg>";
 }
 
+// A 640 x 480 SVG of polylines of twelve short line segments each, as the
+// edge tracer writes them, over paths of 12,000 segments (Qt's renderer cuts
+// a single path's data at about 300 KB): 400,000 segments take some 2.2 MB.
+inline QByteArray strokesSvg(int segments)
+{
+    const int perPath = 12000;
+    QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"640\" height=\"480\">";
+    for (int done = 0; done < segments;) {
+        svg += "<path fill=\"none\" stroke=\"#000\" d=\"";
+        for (int k = 0; k < perPath && done < segments; k += 12, done += 12) {
+            const int polyline = done / 12;
+            svg += "M" + QByteArray::number(20 + polyline * 37 % 600) + " "
+                   + QByteArray::number(20 + polyline * 53 % 440)
+                   + QByteArray(" l2 1 l1 2").repeated(6);
+        }
+        svg += "\"/>";
+    }
+    return svg + "</svg>";
+}
+
 // A bitmap in the format its suffix names, of one colour.
 inline bool writeBitmap(const QString& path, const QColor& colour = Qt::darkCyan,
                         const QSize& size = QSize(64, 48))
