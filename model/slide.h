@@ -43,12 +43,13 @@ public:
     // The memory the rendered pictures of one slide's items may take
     // together, in bytes of pixels: a project file of a few kilobytes may
     // put thousands of items, or a few enlarged as far as the picture bound
-    // lets them, on one slide. Twenty-seven items as large as the largest
-    // canvas (1920 x 1080, a square of 2204 pixels, 19 MB) fit, and a
-    // thousand of 300 x 200; past it each picture is rendered smaller and
+    // lets them, on one slide. Thirteen items as large as the largest
+    // canvas (1920 x 1080, a square of 2204 pixels, 19 MB) fit, and five
+    // hundred of 300 x 200; past it each picture is rendered smaller and
     // drawn at its full size, a little softer. The slides shown before keep
-    // theirs within SlidePictureCache's budget besides.
-    static constexpr qint64 kPictureBudgetBytes = qint64(512) << 20;
+    // theirs within SlidePictureCache's budget besides: with both full, the
+    // program in its window stays under 600 MB.
+    static constexpr qint64 kPictureBudgetBytes = qint64(256) << 20;
     // Each item's share of pictureBudget: what one picture may hold.
     qint64 pictureShare() const;
     // After items came or went: every item takes the share, and only those

@@ -374,17 +374,17 @@ private slots:
         }
     }
 
-    void budgetHoldsTwentySevenPicturesOfTheLargestCanvas_data()
+    void budgetHoldsThirteenPicturesOfTheLargestCanvas_data()
     {
         QTest::addColumn<int>("items");
         QTest::addColumn<bool>("whole");
-        QTest::newRow("27: each whole") << 27 << true;
-        QTest::newRow("28: each held") << 28 << false;
+        QTest::newRow("13: each whole") << 13 << true;
+        QTest::newRow("14: each held") << 14 << false;
     }
 
     // A picture that fills the largest canvas, 1920 x 1080, is a square of
     // 2204 pixels: 19 MB.
-    void budgetHoldsTwentySevenPicturesOfTheLargestCanvas()
+    void budgetHoldsThirteenPicturesOfTheLargestCanvas()
     {
         QFETCH(int, items);
         QFETCH(bool, whole);
