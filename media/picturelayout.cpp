@@ -358,8 +358,11 @@ qint64 PictureLayout::bytesToRead(const QSize& scaled, const QRect& part) const
 {
     const QSize decoded = decodedSize(scaled, part);
     const QSize made = !part.isEmpty() ? part.size() : !scaled.isEmpty() ? scaled : size;
-    qint64 bytes = held + area(decoded) * bytesPerPixel;
+    // In floating point: a header may declare two billion pixels a side, whose
+    // bytes no 64-bit integer holds. Such a reading takes more than any.
+    double bytes = double(held) + double(area(decoded)) * bytesPerPixel;
     if (made != decoded)
-        bytes += area(made) * 4;
-    return bytes;
+        bytes += double(area(made)) * 4;
+    const double most = double(std::numeric_limits<qint64>::max());
+    return bytes >= most ? std::numeric_limits<qint64>::max() : qint64(bytes);
 }

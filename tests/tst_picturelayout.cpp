@@ -8,7 +8,11 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
+
+#include <limits>
+#include <zlib.h>
 
 using DecoderPictures::JpegChannel;
 using DecoderPictures::JpegScans;
@@ -46,6 +50,24 @@ private:
     static QByteArray png(const QSize& size)
     {
         return TestPictures::pngBytes(Qt::darkCyan, size);
+    }
+
+    // A PNG's signature and header chunk alone, declaring any size.
+    static QByteArray pngHeader(const QSize& size)
+    {
+        QByteArray header(13, '\0');
+        qToBigEndian(quint32(size.width()), header.data());
+        qToBigEndian(quint32(size.height()), header.data() + 4);
+        header[8] = 8; // bits per sample
+        header[9] = 6; // RGBA
+        const QByteArray typed = "IHDR" + header;
+        QByteArray chunk(4, '\0');
+        qToBigEndian(quint32(header.size()), chunk.data());
+        QByteArray sum(4, '\0');
+        qToBigEndian(quint32(crc32(0, reinterpret_cast<const Bytef*>(typed.constData()),
+                                   uInt(typed.size()))),
+                     sum.data());
+        return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk + typed + sum;
     }
 
     static const QVector<JpegChannel> ycbcr420() { return {{2, 2}, {1, 1}, {1, 1}}; }
@@ -189,6 +211,10 @@ private slots:
             << 600 * 500 * 4LL + 120 * 120 * 4LL;
         QTest::newRow("BMP stored top down")
             << DecoderPictures::bmp(8000, -8000) << QSize() << QRect() << 8000 * 8000 * 4LL;
+        // Sides no PNG may pass: their bytes pass what 64 bits hold.
+        QTest::newRow("PNG header of two billion pixels a side: more than any reading")
+            << pngHeader(QSize(std::numeric_limits<int>::max(), std::numeric_limits<int>::max()))
+            << thumbnail << QRect() << std::numeric_limits<qint64>::max();
         QTest::newRow("SVG: drawn at the size asked")
             << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20000\" "
                           "height=\"20000\"/>")
