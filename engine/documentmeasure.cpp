@@ -26,8 +26,7 @@ bool isNode(const QXmlStreamReader& reader)
 // As the slide reader takes the type of an item element.
 bool isItem(const QXmlStreamReader& reader)
 {
-    const int type = reader.attributes().value("type").toString().toInt();
-    return type == ITEM_TEXT || type == ITEM_IMAGE || type == ITEM_VIDEO;
+    return isItemType(reader.attributes().value("type").toString().toInt());
 }
 
 QString moreThan(int limit, const char* what)

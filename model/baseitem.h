@@ -29,6 +29,12 @@ namespace rapidxml_ns { template<class Ch> class xml_node; }
 // The kind of an item, written as the type attribute of its item element.
 enum ITEM_TYPE { ITEM_TEXT = 0, ITEM_IMAGE = 1, ITEM_VIDEO = 2 };
 
+// Only a known kind becomes an item: a project file may hold any number.
+inline bool isItemType(int type)
+{
+    return type == ITEM_TEXT || type == ITEM_IMAGE || type == ITEM_VIDEO;
+}
+
 // The base of every slide item: geometry, timings, drawing mode, the media file
 // in the working folder with its strokes and rendered pictures, the holder box
 // and the item's own property dialog. The canvas, the slide, the controller

@@ -156,12 +156,11 @@ namespace {
 // makes no item.
 int readItemType(const QDomNode& node)
 {
-    // Comments and text between the items are not items, and only a known
-    // kind becomes an ITEM_TYPE: a file may hold any number.
+    // Comments and text between the items are not items.
     if (!node.isElement())
         return -1;
     const int type = node.toElement().attribute("type").toInt();
-    return type == ITEM_TEXT || type == ITEM_IMAGE || type == ITEM_VIDEO ? type : -1;
+    return isItemType(type) ? type : -1;
 }
 
 } // namespace
