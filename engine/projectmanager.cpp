@@ -1092,17 +1092,23 @@ bool ProjectManager::readProjectArchive(const QString& file, const QString& fold
 bool ProjectManager::parseSettingsDocument(const QByteArray& xml, QDomDocument& document,
                                            QString* error)
 {
-    // Measured first; the document is then built from the same reader, so
-    // that both see the same elements.
-    const QString failure = DocumentMeasure::check(xml);
-    if (!failure.isEmpty()) {
-        if (error)
-            *error = failure;
-        return false;
+    // The text is measured first, read as the builder reads it, so that the
+    // tree built stays within the node limit; its slides and items are then
+    // counted on the tree, as the slide reader reads them.
+    QString failure = DocumentMeasure::check(xml);
+    if (failure.isEmpty()) {
+        QXmlStreamReader reader(xml);
+        reader.setNamespaceProcessing(false);
+        if (!document.setContent(&reader, false, error))
+            return false;
+        failure = DocumentMeasure::checkSlides(document);
     }
-    QXmlStreamReader reader(xml);
-    reader.setNamespaceProcessing(false);
-    return document.setContent(&reader, false, error);
+    if (failure.isEmpty())
+        return true;
+    document.clear();
+    if (error)
+        *error = failure;
+    return false;
 }
 
 bool ProjectManager::readSettingsDocument(const QString& folder, QDomDocument& document)
@@ -1227,10 +1233,10 @@ void ProjectManager::readSlides(const QDomDocument& document)
                           : QPoint();
     // Items that name the same file share one reading of it.
     const SharedReadings sharing;
-    const QDomNodeList elements = document.elementsByTagName("slide");
+    const QDomNodeList elements = DocumentMeasure::slideElements(document);
     for (int i = 0; i < elements.count(); ++i) {
         Slide* slide = addNewSlide();
-        slide->fromXML(elements.at(i).firstChild());
+        slide->fromXML(Slide::itemsOf(elements.at(i)));
         for (BaseItem* item : qAsConst(slide->itemList)) {
             const QPoint move = heldMove(*item, by);
             if (move != by)
