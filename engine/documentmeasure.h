@@ -28,6 +28,8 @@ public:
     // comments...), some 500 bytes each once built. A document of kMaxItems
     // text items, each on a slide of its own, has about 500,000.
     static const int kMaxNodes = 600000;
+    // Larger than the settings of any real project, small enough to read whole.
+    static constexpr qint64 kMaxDocumentBytes = qint64(64) << 20;
 
     // Empty when the text is XML that the builder builds within kMaxNodes
     // and kMaxDepth; else why it is not, with the line.

@@ -270,6 +270,14 @@ private slots:
         QTest::newRow("elements of a hundred attributes each")
             << "attributes.scb3" << "settings.xml" << documentOf(attributes)
             << program + attributes.size() / (1 << 20) * 3;
+        // 733 MB in the window, 664 MB here: the lines held as a list, and a
+        // document of 230 MB written and read. Now converted into a buffer of the largest document's
+        // size at most, and refused.
+        const QByteArray lines = QByteArray("1\n").repeated(8 << 20);
+        QTest::newRow("a legacy project of 16 MiB of one-character lines")
+            << "lines.scbl" << "setting.ini" << lines
+            << program + lines.size() / (1 << 20)
+                   + int(DocumentMeasure::kMaxDocumentBytes >> 20) * 3 / 2;
     }
 
     // Refused, as more than any real film holds, before what it would hold
