@@ -1,37 +1,41 @@
 #include "documentmeasure.h"
 
-#include "baseitem.h"
+#include "slide.h"
 
+#include <QDomDocument>
 #include <QXmlStreamReader>
 
 namespace {
 
-// What the builder keeps: text of white space alone it drops.
-bool isNode(const QXmlStreamReader& reader)
+// The nodes the builder may make of a token, never fewer: an element and
+// each of its attributes, text unless it is white space alone (the builder
+// drops more, text that trims to nothing), comments, processing
+// instructions, the document type, an entity left unexpanded.
+int nodesOf(const QXmlStreamReader& reader)
 {
     switch (reader.tokenType()) {
     case QXmlStreamReader::StartElement:
+        return 1 + reader.attributes().size();
     case QXmlStreamReader::Comment:
     case QXmlStreamReader::DTD:
     case QXmlStreamReader::EntityReference:
     case QXmlStreamReader::ProcessingInstruction:
-        return true;
+        return 1;
     case QXmlStreamReader::Characters:
-        return !reader.isWhitespace();
+        return reader.isWhitespace() ? 0 : 1;
     default:
-        return false;
+        return 0;
     }
-}
-
-// As the slide reader takes the type of an item element.
-bool isItem(const QXmlStreamReader& reader)
-{
-    return isItemType(reader.attributes().value("type").toString().toInt());
 }
 
 QString moreThan(int limit, const char* what)
 {
     return "more than " + QString::number(limit) + " " + what;
+}
+
+QString atLine(const QString& reason, qint64 line)
+{
+    return reason + ", line " + QString::number(line);
 }
 
 } // namespace
@@ -48,36 +52,22 @@ QString DocumentMeasure::measure(const QByteArray& xml)
     reader.setNamespaceProcessing(false);
     while (!reader.atEnd()) {
         if (reader.readNext() == QXmlStreamReader::EndElement)
-            open.removeLast();
-        else if (isNode(reader) && !take(reader))
-            return failure + ", line " + QString::number(reader.lineNumber());
+            --depth;
+        else if (!take(reader))
+            return atLine(failure, reader.lineNumber());
     }
     if (reader.hasError())
-        return reader.errorString() + ", line " + QString::number(reader.lineNumber());
+        return atLine(reader.errorString(), reader.lineNumber());
     return QString();
 }
 
 bool DocumentMeasure::take(const QXmlStreamReader& reader)
 {
-    if (++nodes > kMaxNodes)
+    nodes += nodesOf(reader);
+    if (nodes > kMaxNodes)
         return fail(moreThan(kMaxNodes, "nodes"));
-    Element* parent = open.isEmpty() ? nullptr : &open.last();
-    const bool firstChild = parent && !parent->hasChild;
-    if (parent)
-        parent->hasChild = true;
-    if (reader.tokenType() != QXmlStreamReader::StartElement)
-        return true;
-    if (open.size() >= kMaxDepth)
+    if (reader.tokenType() == QXmlStreamReader::StartElement && ++depth > kMaxDepth)
         return fail("elements nested deeper than " + QString::number(kMaxDepth) + " levels");
-    if (parent && parent->items && isItem(reader) && ++items > kMaxItems)
-        return fail(moreThan(kMaxItems, "items"));
-    Element element;
-    // A slide may lie at any depth, even among another slide's items.
-    element.slide = reader.name() == QLatin1String("slide");
-    element.items = firstChild && parent->slide;
-    if (element.slide && ++slides > kMaxSlides)
-        return fail(moreThan(kMaxSlides, "slides"));
-    open.append(element);
     return true;
 }
 
@@ -85,4 +75,30 @@ bool DocumentMeasure::fail(const QString& reason)
 {
     failure = reason;
     return false;
+}
+
+QDomNodeList DocumentMeasure::slideElements(const QDomDocument& document)
+{
+    // A slide may lie at any depth, even among another slide's items.
+    return document.elementsByTagName("slide");
+}
+
+QString DocumentMeasure::checkSlides(const QDomDocument& document)
+{
+    // What the project reader and the slide reader take, read by their own
+    // reading of the tree: never counted otherwise than they read.
+    const QDomNodeList slides = slideElements(document);
+    const int count = slides.count();
+    if (count > kMaxSlides)
+        return atLine(moreThan(kMaxSlides, "slides"), slides.at(kMaxSlides).lineNumber());
+    int items = 0;
+    for (int i = 0; i < count; ++i) {
+        const QDomNodeList children = Slide::itemsOf(slides.at(i)).childNodes();
+        for (int j = 0; j < children.count(); ++j) {
+            const QDomNode child = children.at(j);
+            if (Slide::makesItem(child) && ++items > kMaxItems)
+                return atLine(moreThan(kMaxItems, "items"), child.lineNumber());
+        }
+    }
+    return QString();
 }

@@ -3,6 +3,7 @@
 #include "projectsettings.h"
 
 #include <QDebug>
+#include <QIODevice>
 #include <QXmlStreamWriter>
 
 #include <cmath>
@@ -73,35 +74,112 @@ QSize canvasSize(const QStringList& lines)
     return ProjectSettings::canvasSizeEntry(size) < 0 ? QSize(640, 480) : size;
 }
 
+// Holds what is written to it up to a number of bytes. A write that would
+// pass them fails, and so does every write after it.
+class CappedBuffer : public QIODevice
+{
+public:
+    explicit CappedBuffer(qint64 cap)
+        : cap(cap)
+    {
+        open(QIODevice::WriteOnly);
+    }
+
+    bool isFull() const { return full; }
+    const QByteArray& data() const { return bytes; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        if (full || bytes.size() + size > cap) {
+            full = true;
+            return -1;
+        }
+        bytes.append(data, int(size));
+        return size;
+    }
+
+private:
+    const qint64 cap;
+    bool full = false;
+    QByteArray bytes;
+};
+
 } // namespace
+
+// The file's lines one at a time, each as decoding the whole file as UTF-8
+// and splitting it at every line feed would give it, then trimmed.
+class LegacyProject::Lines
+{
+public:
+    explicit Lines(const QByteArray& ini)
+        : ini(ini)
+    {
+    }
+
+    // After the last line: a file ending in a line feed ends with an empty line.
+    bool atEnd() const { return position > ini.size(); }
+
+    QString next()
+    {
+        if (atEnd())
+            return QString();
+        int end = ini.indexOf('\n', position);
+        if (end < 0)
+            end = ini.size();
+        QString line = QString::fromUtf8(ini.constData() + position, end - position);
+        // The decoder drops a byte order mark at the start of what it is
+        // given; only the file's own first one goes.
+        static const QByteArray kByteOrderMark("\xef\xbb\xbf");
+        if (position > 0 && QByteArray::fromRawData(ini.constData() + position, end - position)
+                                .startsWith(kByteOrderMark))
+            line.prepend(QChar(0xfeff));
+        position = end + 1;
+        return line.trimmed();
+    }
+
+private:
+    const QByteArray& ini;
+    int position = 0;
+};
 
 QStringList LegacyProject::readLines(const QByteArray& ini)
 {
-    QStringList lines = QString::fromUtf8(ini).split('\n');
-    for (QString& line : lines)
-        line = line.trimmed();
+    QStringList lines;
+    for (Lines reader(ini); !reader.atEnd();)
+        lines << reader.next();
     return lines;
 }
 
-QList<QStringList> LegacyProject::itemBlocks(const QStringList& lines)
+bool LegacyProject::nextBlock(Lines& lines, QStringList& block)
+{
+    if (lines.atEnd())
+        return false;
+    block.clear();
+    // Positions past the end of the file count and add nothing.
+    for (int counted = 0; counted < kBlockLines && !lines.atEnd();) {
+        const QString line = lines.next();
+        if (line == kSkipped)
+            continue;
+        block << line;
+        ++counted;
+    }
+    // Every entry ends with a line feed when the block is joined: one
+    // empty entry follows the last.
+    block << QString();
+    return true;
+}
+
+QList<QStringList> LegacyProject::itemBlocks(const QByteArray& ini)
 {
     QList<QStringList> blocks;
-    if (lines.size() <= kFirstBlockLine)
-        return blocks;
-    int position = kFirstBlockLine;
-    while (position < lines.size()) {
-        QStringList block;
-        for (int counted = 0; counted < kBlockLines; ++position) {
-            if (position < lines.size()) {
-                if (lines[position] == kSkipped)
-                    continue;
-                block << lines[position];
-            }
-            ++counted;
-        }
-        // Every entry ends with a line feed when the block is joined: one
-        // empty entry follows the last.
-        block << QString();
+    Lines lines(ini);
+    for (int i = 0; i < kFirstBlockLine; ++i)
+        lines.next();
+    QStringList block;
+    while (nextBlock(lines, block)) {
         if (block.size() >= kUsableEntries)
             blocks << block;
     }
@@ -128,19 +206,33 @@ int LegacyProject::drawingMode(const QString& code)
     return modes[value];
 }
 
-bool LegacyProject::write(const QStringList& lines, const LegacyCanvas& canvas,
-                          QXmlStreamWriter& writer)
+QByteArray LegacyProject::convert(const QByteArray& ini, const LegacyCanvas& canvas,
+                                  qint64 maxBytes, QString* failure)
 {
-    if (lines.size() < kHeaderLines)
-        return false;
+    Lines lines(ini);
+    QStringList header;
+    while (header.size() < kFirstBlockLine && !lines.atEnd())
+        header << lines.next();
+    if (header.size() < kHeaderLines) {
+        if (failure)
+            *failure = QString("The legacy settings end before their header does: %1 lines")
+                           .arg(header.size());
+        return QByteArray();
+    }
+    CappedBuffer buffer(maxBytes);
+    QXmlStreamWriter writer(&buffer);
+    writer.setAutoFormatting(true);
     writer.writeStartElement("root");
     writer.writeTextElement("version", "3.0.1");
-    writeCanvasSettings(lines, canvas, writer);
+    writeCanvasSettings(header, canvas, writer);
 
-    const QSize size = canvasSize(lines);
+    const QSize size = canvasSize(header);
     bool slideOpen = false;
     int index = 0;
-    for (const QStringList& block : itemBlocks(lines)) {
+    QStringList block;
+    while (!buffer.isFull() && nextBlock(lines, block)) {
+        if (block.size() < kUsableEntries)
+            continue;
         if (!isConvertible(block)) {
             qWarning() << "Legacy item block without its clip parts, skipped:" << block[kMedia];
             continue;
@@ -158,10 +250,17 @@ bool LegacyProject::write(const QStringList& lines, const LegacyCanvas& canvas,
         writeItem(block, index++, canvas.widget, size, writer);
     }
     writer.writeEndDocument();
-    return true;
+    if (buffer.isFull()) {
+        if (failure)
+            *failure = QString("The legacy settings make a document larger than any project's: "
+                               "more than %1 bytes")
+                           .arg(maxBytes);
+        return QByteArray();
+    }
+    return buffer.data();
 }
 
-void LegacyProject::writeCanvasSettings(const QStringList& lines, const LegacyCanvas& canvas,
+void LegacyProject::writeCanvasSettings(const QStringList& header, const LegacyCanvas& canvas,
                                         QXmlStreamWriter& writer)
 {
     writer.writeStartElement("canvassettings");
@@ -169,13 +268,13 @@ void LegacyProject::writeCanvasSettings(const QStringList& lines, const LegacyCa
     writer.writeTextElement("drawhand", canvas.drawHand);
     writer.writeTextElement("draghand", canvas.dragHand);
     writer.writeTextElement("backgroundcolor", canvas.backgroundColor);
-    writer.writeTextElement("canvasheight", lines[kCanvasHeightLine]);
-    writer.writeTextElement("canvaswidth", lines[kCanvasWidthLine]);
-    writer.writeTextElement("music", orEmpty(lines[kMusicLine]));
-    writer.writeTextElement("voiceover", orEmpty(lines[kVoiceOverLine]));
+    writer.writeTextElement("canvasheight", header[kCanvasHeightLine]);
+    writer.writeTextElement("canvaswidth", header[kCanvasWidthLine]);
+    writer.writeTextElement("music", orEmpty(header[kMusicLine]));
+    writer.writeTextElement("voiceover", orEmpty(header[kVoiceOverLine]));
     // The items are centred in the widget: this is where the converted canvas
     // lies in it, and the reader moves them from here to the canvas it shows.
-    const QSize size = canvasSize(lines);
+    const QSize size = canvasSize(header);
     writer.writeTextElement("canvasorigin",
                             QString("%1,%2")
                                 .arg((canvas.widget.width() - size.width()) / 2)

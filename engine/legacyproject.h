@@ -23,7 +23,10 @@ struct LegacyCanvas
 
 // The "setting.ini" of a project of the previous major version, read into
 // lines and item blocks and written as a settings document that the project
-// reader takes like any other.
+// reader takes like any other. The file is read a line at a time, and the
+// document is written into a buffer that never passes the size asked: a file
+// of millions of short lines is never held as a list of them, nor as a
+// document of hundreds of megabytes.
 class LegacyProject
 {
 public:
@@ -40,18 +43,24 @@ public:
     static QStringList readLines(const QByteArray& ini);
     // The item blocks from line 24 on, each as its entries B0, B1, ... and a
     // last empty one; a block cut short by the end of the file is left out.
-    static QList<QStringList> itemBlocks(const QStringList& lines);
+    static QList<QStringList> itemBlocks(const QByteArray& ini);
     // Can this block be written without reading a field it lacks?
     static bool isConvertible(const QStringList& block);
     // The drawing mode of a legacy style code, -1 when it has none.
     static int drawingMode(const QString& code);
-    // Writes the whole settings document. False, with nothing written, when
-    // the lines are too few to hold the header.
-    static bool write(const QStringList& lines, const LegacyCanvas& canvas,
-                      QXmlStreamWriter& writer);
+    // The whole settings document, indented, without a declaration. Empty,
+    // with the reason, when the lines are too few to hold the header, or
+    // when the document would be larger than maxBytes: no more than
+    // maxBytes of it are ever held.
+    static QByteArray convert(const QByteArray& ini, const LegacyCanvas& canvas, qint64 maxBytes,
+                              QString* failure = nullptr);
 
 private:
-    static void writeCanvasSettings(const QStringList& lines, const LegacyCanvas& canvas,
+    class Lines;
+    // The next block of the lines, as itemBlocks gives it, whether it is
+    // cut short or not; false once the lines are at their end.
+    static bool nextBlock(Lines& lines, QStringList& block);
+    static void writeCanvasSettings(const QStringList& header, const LegacyCanvas& canvas,
                                     QXmlStreamWriter& writer);
     static void writeItem(const QStringList& block, int index, const QSize& widget,
                           const QSize& canvas, QXmlStreamWriter& writer);

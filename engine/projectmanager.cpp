@@ -661,9 +661,6 @@ bool isHandResource(const QString& path)
     return path.startsWith(":/res/hands/") && QFile::exists(path);
 }
 
-// Larger than the settings of any real project, small enough to read whole.
-const qint64 kMaxDocumentBytes = qint64(64) << 20;
-
 // "x,y" within the range of item coordinates; none for anything else, and
 // the items are then taken as they stand.
 std::optional<QPoint> readCanvasOrigin(const QString& value)
@@ -991,21 +988,29 @@ LegacyCanvas ProjectManager::legacyCanvas() const
     return canvas;
 }
 
-bool ProjectManager::writeConvertedSettings(const QString& folder)
+bool ProjectManager::writeConvertedSettings(const QString& folder, QDomDocument& document)
 {
     QFile ini(folder + kLegacySettingsName);
     if (!ini.open(QIODevice::ReadOnly)) {
         qWarning() << "The legacy project holds no" << kLegacySettingsName;
         return false;
     }
-    if (ini.size() > kMaxDocumentBytes) {
+    if (ini.size() > DocumentMeasure::kMaxDocumentBytes) {
         qWarning() << "The legacy settings are larger than any project's:" << ini.size() << "bytes";
         return false;
     }
-    const QStringList lines = LegacyProject::readLines(ini.readAll());
-    if (lines.size() < LegacyProject::kHeaderLines) {
-        qWarning() << "The legacy settings end before their header does:" << lines.size()
-                   << "lines";
+    // Converted in memory and measured as any settings document is, before
+    // anything is written: a file of a few kilobytes, packed, may hold
+    // millions of lines.
+    QString failure;
+    const QByteArray xml = LegacyProject::convert(ini.readAll(), legacyCanvas(),
+                                                  DocumentMeasure::kMaxDocumentBytes, &failure);
+    if (xml.isEmpty()) {
+        qWarning().noquote() << failure;
+        return false;
+    }
+    if (!parseSettingsDocument(xml, document, &failure)) {
+        qWarning() << "The converted legacy settings cannot be read:" << failure;
         return false;
     }
     QFile settings(folder + kSettingsName);
@@ -1013,13 +1018,8 @@ bool ProjectManager::writeConvertedSettings(const QString& folder)
         qWarning() << "Cannot write the settings document:" << settings.errorString();
         return false;
     }
-    QXmlStreamWriter writer(&settings);
-    writer.setAutoFormatting(true);
-    LegacyProject::write(lines, legacyCanvas(), writer);
+    settings.write(xml);
     settings.close();
-    // The writer's own error flag is not asked: it is also raised for a
-    // character that XML cannot hold, which it leaves out of an otherwise
-    // sound document. A failed write shows on the file.
     return settings.error() == QFile::NoError;
 }
 
@@ -1031,10 +1031,10 @@ bool ProjectManager::reportLegacyImportError()
     return false;
 }
 
-bool ProjectManager::convertV2File(const QString& folder)
+bool ProjectManager::convertV2File(const QString& folder, QDomDocument& document)
 {
     try {
-        if (writeConvertedSettings(folder))
+        if (writeConvertedSettings(folder, document))
             return true;
     } catch (const std::exception& e) {
         qCritical() << "Legacy project conversion failed:" << e.what();
@@ -1085,24 +1085,29 @@ bool ProjectManager::readProjectArchive(const QString& file, const QString& fold
     // Every failure of a legacy open is reported by the import's own box.
     if (!unpacked)
         return reportLegacyImportError();
-    return convertV2File(folder)
-           && (readSettingsDocument(folder, document) || reportLegacyImportError());
+    return convertV2File(folder, document);
 }
 
 bool ProjectManager::parseSettingsDocument(const QByteArray& xml, QDomDocument& document,
                                            QString* error)
 {
-    // Measured first; the document is then built from the same reader, so
-    // that both see the same elements.
-    const QString failure = DocumentMeasure::check(xml);
-    if (!failure.isEmpty()) {
-        if (error)
-            *error = failure;
-        return false;
+    // The text is measured first, read as the builder reads it, so that the
+    // tree built stays within the node limit; its slides and items are then
+    // counted on the tree, as the slide reader reads them.
+    QString failure = DocumentMeasure::check(xml);
+    if (failure.isEmpty()) {
+        QXmlStreamReader reader(xml);
+        reader.setNamespaceProcessing(false);
+        if (!document.setContent(&reader, false, error))
+            return false;
+        failure = DocumentMeasure::checkSlides(document);
     }
-    QXmlStreamReader reader(xml);
-    reader.setNamespaceProcessing(false);
-    return document.setContent(&reader, false, error);
+    if (failure.isEmpty())
+        return true;
+    document.clear();
+    if (error)
+        *error = failure;
+    return false;
 }
 
 bool ProjectManager::readSettingsDocument(const QString& folder, QDomDocument& document)
@@ -1112,7 +1117,7 @@ bool ProjectManager::readSettingsDocument(const QString& folder, QDomDocument& d
         qWarning() << "No settings document in the project";
         return false;
     }
-    if (file.size() > kMaxDocumentBytes) {
+    if (file.size() > DocumentMeasure::kMaxDocumentBytes) {
         qWarning() << "The settings document is larger than any project's:" << file.size()
                    << "bytes";
         return false;
@@ -1227,10 +1232,10 @@ void ProjectManager::readSlides(const QDomDocument& document)
                           : QPoint();
     // Items that name the same file share one reading of it.
     const SharedReadings sharing;
-    const QDomNodeList elements = document.elementsByTagName("slide");
+    const QDomNodeList elements = DocumentMeasure::slideElements(document);
     for (int i = 0; i < elements.count(); ++i) {
         Slide* slide = addNewSlide();
-        slide->fromXML(elements.at(i).firstChild());
+        slide->fromXML(Slide::itemsOf(elements.at(i)));
         for (BaseItem* item : qAsConst(slide->itemList)) {
             const QPoint move = heldMove(*item, by);
             if (move != by)

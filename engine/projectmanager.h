@@ -223,10 +223,14 @@ private:
     // user would rather keep it than replace it by an archive without them.
     bool mayReplace(const QString& target, const QStringList& missing);
     QString askSaveName(const QString& filter);
-    bool convertV2File(const QString& folder);
+    // Converts the legacy settings of the folder into its settings document
+    // and builds it; false, once the import's error box has said so, when
+    // it cannot be converted or read.
+    bool convertV2File(const QString& folder, QDomDocument& document);
     static bool isLegacyProjectName(const QString& file);
     LegacyCanvas legacyCanvas() const;
-    bool writeConvertedSettings(const QString& folder);
+    // Writes the settings document only when the reader takes it.
+    bool writeConvertedSettings(const QString& folder, QDomDocument& document);
     bool reportLegacyImportError();
     void writeCanvasSettings(QXmlStreamWriter& writer) const;
     // Unpacks an archive into a folder and reads its settings document,

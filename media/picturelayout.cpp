@@ -75,7 +75,10 @@ constexpr int kMaxJpegChannels = 10;
 PictureLayout PictureLayout::of(QImageReader& reader)
 {
     const QByteArray format = reader.format();
-    const QSize declared = reader.size();
+    // Qt's reader is not asked the size of a picture whose headers are read
+    // here: to tell it, it reads them as its decoder does, a chunk declaring
+    // gigabytes among them.
+    const QSize declared = isLookedAt(format) ? QSize() : reader.size();
     if (!reader.fileName().isEmpty()) {
         QFile file(reader.fileName());
         return file.open(QIODevice::ReadOnly) ? of(file, format, declared) : PictureLayout();
@@ -90,6 +93,12 @@ PictureLayout PictureLayout::of(QImageReader& reader)
     return generic(QByteArray(), declared);
 }
 
+bool PictureLayout::isLookedAt(const QByteArray& format)
+{
+    static const QList<QByteArray> formats{"jpeg", "jpg", "gif", "png", "ico", "cur", "bmp"};
+    return formats.contains(format);
+}
+
 PictureLayout PictureLayout::of(QIODevice& device, const QByteArray& format,
                                 const QSize& declared)
 {
@@ -98,7 +107,7 @@ PictureLayout PictureLayout::of(QIODevice& device, const QByteArray& format,
     if (format == "gif")
         return ofGif(device);
     if (format == "png")
-        return ofPng(device);
+        return ofPng(device, device.size());
     if (format == "ico" || format == "cur")
         return ofIcon(device);
     if (format == "bmp")
@@ -263,23 +272,54 @@ PictureLayout PictureLayout::ofGif(QIODevice& device)
     return layout;
 }
 
-PictureLayout PictureLayout::ofPng(QIODevice& device)
+PictureLayout PictureLayout::ofPng(QIODevice& device, qint64 end)
 {
     // The signature, then the header chunk: its length, its name, the
     // width, the height, the bits a sample.
-    if (device.read(8) != QByteArray(kPngSignature, 8) || bigEndian32(device) < 13
-        || device.read(4) != "IHDR")
+    const qint64 start = device.pos();
+    const qint64 headerLength = device.read(8) == QByteArray(kPngSignature, 8) ? bigEndian32(device)
+                                                                                 : -1;
+    if (headerLength < 13 || device.read(4) != "IHDR")
         return PictureLayout();
     const qint64 width = bigEndian32(device);
     const qint64 height = bigEndian32(device);
     const int depth = byte(device);
     if (width <= 0 || height <= 0 || depth < 0)
         return PictureLayout();
+    const qint64 afterHeader = start + 8 + 8 + headerLength + 4;
+    if (afterHeader - 4 > end || !chunksWithin(device, afterHeader, end))
+        return PictureLayout();
     PictureLayout layout;
     layout.size = QSize(int(width), int(height));
     // Sixteen bits a sample come out as 64-bit pixels.
     layout.bytesPerPixel = depth == 16 ? 8 : 4;
     return layout;
+}
+
+bool PictureLayout::chunksWithin(QIODevice& device, qint64 from, qint64 end)
+{
+    // libpng reads a chunk into memory of the length it declares before it
+    // finds the file shorter: a text chunk of a few bytes declaring two
+    // gigabytes takes them. The chunks are walked up to the end chunk; one
+    // whose data would pass the end of its file is refused. A file cut
+    // short inside its pixels, which Qt does not read either, is refused so
+    // too; one whose last check sum is missing, which it reads, is not.
+    if (!device.seek(from))
+        return false;
+    for (qint64 at = from; at + 8 <= end;) {
+        const qint64 length = bigEndian32(device);
+        const QByteArray name = device.read(4);
+        if (length < 0 || name.size() != 4 || at + 8 + length > end)
+            return false;
+        if (name == "IEND")
+            break;
+        // Passed over as read, not sought: a file may hold millions of
+        // small chunks. A last check sum cut short ends the walk.
+        if (device.skip(length + 4) != length + 4)
+            break;
+        at += 8 + length + 4;
+    }
+    return true;
 }
 
 PictureLayout PictureLayout::ofIcon(QIODevice& device)
@@ -294,10 +334,18 @@ PictureLayout PictureLayout::ofIcon(QIODevice& device)
     const QByteArray entry = device.read(16);
     if (entry.size() != 16)
         return PictureLayout();
-    const qint64 offset = qint64(uchar(entry[12])) | uchar(entry[13]) << 8
-                          | uchar(entry[14]) << 16 | qint64(uchar(entry[15])) << 24;
-    if (device.seek(offset) && device.peek(8) == QByteArray(kPngSignature, 8))
-        return ofPng(device);
+    const auto field32 = [&entry](int at) {
+        return qint64(uchar(entry[at])) | uchar(entry[at + 1]) << 8 | uchar(entry[at + 2]) << 16
+               | qint64(uchar(entry[at + 3])) << 24;
+    };
+    const qint64 bytes = field32(8);
+    const qint64 offset = field32(12);
+    if (device.seek(offset) && device.peek(8) == QByteArray(kPngSignature, 8)) {
+        // Its PNG is read into memory of the size the entry declares, up to
+        // two gigabytes, whatever the file holds.
+        const qint64 end = offset + bytes;
+        return end <= device.size() ? ofPng(device, end) : PictureLayout();
+    }
     PictureLayout layout;
     // A side of 0 in the directory stands for 256.
     const auto side = [](char c) { return uchar(c) ? int(uchar(c)) : 256; };

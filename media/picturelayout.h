@@ -15,7 +15,9 @@ class QImageReader;
 // scans (progressive, or one scan a channel) is held whole as coefficients,
 // whatever size it is read at; an icon whose entry holds a PNG is that PNG
 // read whole at its own size; a BMP stored top down reports a negative
-// height. A file of a few bytes may so cost a gigabyte.
+// height. A file of a few bytes may so cost a gigabyte. A length a header
+// declares is reserved before it is read: an icon's PNG entry, a PNG's
+// chunk, declaring more than the file holds cost what they declare.
 class PictureLayout
 {
 public:
@@ -27,7 +29,8 @@ public:
     static PictureLayout of(QIODevice& device, const QByteArray& format, const QSize& declared);
 
     // False when the headers do not say what the decoder would make: the
-    // decoder would refuse the file, or the headers are cut short.
+    // decoder would refuse the file, the headers are cut short, or a length
+    // they declare passes the end of the file.
     bool isValid() const { return size.isValid() && !size.isEmpty(); }
 
     // The memory the decoder takes to read the picture at the size asked
@@ -52,10 +55,16 @@ private:
 
     static PictureLayout ofJpeg(QIODevice& device);
     static PictureLayout ofGif(QIODevice& device);
-    static PictureLayout ofPng(QIODevice& device);
+    // The PNG from where the device stands, its bytes ending at end.
+    static PictureLayout ofPng(QIODevice& device, qint64 end);
+    // Does every chunk from the position from up to the end chunk lie
+    // before end?
+    static bool chunksWithin(QIODevice& device, qint64 from, qint64 end);
     static PictureLayout ofIcon(QIODevice& device);
     static PictureLayout ofBmp(QIODevice& device);
     static PictureLayout generic(const QByteArray& format, const QSize& declared);
+    // Is a picture of the format judged by headers read here?
+    static bool isLookedAt(const QByteArray& format);
     // The picture the decoder decodes into for such a reading.
     QSize decodedSize(const QSize& scaled, const QRect& part) const;
 

@@ -165,6 +165,16 @@ int readItemType(const QDomNode& node)
 
 } // namespace
 
+QDomNode Slide::itemsOf(const QDomNode& slide)
+{
+    return slide.firstChild();
+}
+
+bool Slide::makesItem(const QDomNode& child)
+{
+    return readItemType(child) >= 0;
+}
+
 void Slide::fromXML(QDomNode node)
 {
     const QDomNodeList children = node.childNodes();
@@ -173,7 +183,7 @@ void Slide::fromXML(QDomNode node)
     // budget among all the slide's items, known before the first is read.
     int items = itemList.size();
     for (int i = 0; i < total; ++i)
-        items += readItemType(children.at(i)) >= 0 ? 1 : 0;
+        items += makesItem(children.at(i)) ? 1 : 0;
     const qint64 share = shareOf(pictureBudget, items);
     for (int i = 0; i < total; ++i) {
         const QDomNode child = children.at(i);

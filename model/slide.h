@@ -31,7 +31,13 @@ public:
     void moveActiveItemUp(BaseItem* item);
     void moveActiveItemDown(BaseItem* item);
     QStringList getXML(QXmlStreamWriter& writer);
+    // Reads the items of an items element: the child elements that makesItem takes.
     void fromXML(QDomNode node);
+    // The node whose children a slide element's slide reads as its items:
+    // its first child, whatever that is.
+    static QDomNode itemsOf(const QDomNode& slide);
+    // Does fromXML make an item of this child of the items node?
+    static bool makesItem(const QDomNode& child);
     void setBackground(QString path);
     void setHand(QString path);
     // The items' rendered pictures, let go while the slide is off the canvas

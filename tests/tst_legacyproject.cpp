@@ -1,3 +1,4 @@
+#include "documentmeasure.h"
 #include "fakeprompts.h"
 #include "keepingencoder.h"
 #include "legacyproject.h"
@@ -82,13 +83,7 @@ QMap<int, QString> entries(const QStringList& texts)
 QString convert(const QByteArray& ini, const QSize& widget = QSize(1200, 800))
 {
     LegacyCanvas canvas{"", ":/draw.png", ":/drag.png", "#FFFFFF", widget};
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    QXmlStreamWriter writer(&buffer);
-    writer.setAutoFormatting(true);
-    if (!LegacyProject::write(LegacyProject::readLines(ini), canvas, writer))
-        return QString();
-    return QString::fromUtf8(buffer.data());
+    return QString::fromUtf8(LegacyProject::convert(ini, canvas, qint64(1) << 30));
 }
 
 // An element's children as "name=value", after its attribute "type" if it has one.
@@ -206,6 +201,44 @@ private slots:
         QCOMPARE(LegacyProject::readLines(ini), (QStringList{"a", "b", "", kPart, "#", ""}));
     }
 
+    void linesAreThoseOfTheWholeFile_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        const QByteArray mark = "\xef\xbb\xbf";
+        QTest::newRow("a byte order mark first, and on a later line")
+            << mark + "a\n" + mark + "b\n  " + mark + "\n";
+        QTest::newRow("sequences cut short before a line feed and at the end")
+            << QByteArray("\xe2\x82\nx\xf0\x9f\x98\r\ny\xe2");
+        QTest::newRow("no line feed at all") << QByteArray(" \xc2\xa7 ");
+        QTest::newRow("nothing") << QByteArray();
+    }
+
+    // Read a line at a time, the lines are those of the whole file decoded
+    // and split.
+    void linesAreThoseOfTheWholeFile()
+    {
+        QFETCH(QByteArray, ini);
+        QStringList whole = QString::fromUtf8(ini).split('\n');
+        for (QString& line : whole)
+            line = line.trimmed();
+        QCOMPARE(LegacyProject::readLines(ini), whole);
+    }
+
+    // The document is written into no more than the bytes asked: one byte
+    // fewer than it takes, and there is none.
+    void documentWithinTheBytesAsked()
+    {
+        const QByteArray ini = LegacyIni().block({{13, "1"}}).block().bytes();
+        const QByteArray whole = convert(ini).toUtf8();
+        const LegacyCanvas canvas{"", ":/draw.png", ":/drag.png", "#FFFFFF", QSize(1200, 800)};
+        QCOMPARE(LegacyProject::convert(ini, canvas, whole.size()), whole);
+        QString failure;
+        QVERIFY(LegacyProject::convert(ini, canvas, whole.size() - 1, &failure).isEmpty());
+        QCOMPARE(failure, QString("The legacy settings make a document larger than any "
+                                  "project's: more than %1 bytes")
+                              .arg(whole.size() - 1));
+    }
+
     void blockWalk_data()
     {
         QTest::addColumn<QStringList>("lines");
@@ -234,7 +267,7 @@ private slots:
         QFETCH(QStringList, lines);
         QFETCH(QStringList, blocks);
         QStringList found;
-        for (const QStringList& block : LegacyProject::itemBlocks(lines))
+        for (const QStringList& block : LegacyProject::itemBlocks(lines.join('\n').toUtf8()))
             found << QString("%1 %2 %3").arg(block[6], block[30]).arg(block.size());
         QCOMPARE(found, blocks);
     }
@@ -408,12 +441,10 @@ private slots:
 
     void tooShortForAHeader()
     {
-        QBuffer buffer;
-        buffer.open(QIODevice::WriteOnly);
-        QXmlStreamWriter writer(&buffer);
-        const QStringList lines = LegacyIni().lines.mid(0, 22);
-        QVERIFY(!LegacyProject::write(lines, LegacyCanvas(), writer));
-        QVERIFY(buffer.data().isEmpty());
+        QString failure;
+        const QByteArray lines = LegacyIni().lines.mid(0, 22).join('\n').toUtf8();
+        QVERIFY(LegacyProject::convert(lines, LegacyCanvas(), qint64(1) << 30, &failure).isEmpty());
+        QCOMPARE(failure, QString("The legacy settings end before their header does: 22 lines"));
         QVERIFY(!convert(LegacyIni().lines.mid(0, 23).join('\n').toUtf8()).isEmpty());
     }
 
@@ -639,6 +670,14 @@ private slots:
             << false << true << LegacyIni().block().bytes();
         QTest::newRow("an archive whose setting.ini is damaged")
             << true << true << QByteArray("damaged");
+        LegacyIni tooMany;
+        for (int i = 0; i <= DocumentMeasure::kMaxItems; ++i)
+            tooMany.block({{13, i % 2 ? "0" : "1"}});
+        QTest::newRow("a setting.ini of more items than any project holds")
+            << true << true << tooMany.bytes();
+        QTest::newRow("a setting.ini whose document would be larger than any project's")
+            << true << true
+            << QByteArray("1\n").repeated(int(DocumentMeasure::kMaxDocumentBytes / 8));
     }
 
     void failedImport()

@@ -31,6 +31,8 @@ namespace {
 
 const char* const kChildRoad = "SCB_CHILD_ROAD";
 const char* const kChildFile = "SCB_CHILD_FILE";
+// Megabytes of address space the road may take besides what the program has.
+const char* const kChildAddressSpace = "SCB_CHILD_ADDRESS_SPACE";
 
 // The project of a grey 20000 x 20000 picture shown at 400 x 400, or of
 // another media file in its place.
@@ -119,6 +121,9 @@ QString backgroundInChild(const QString& file)
 
 int runRoad(const QString& road, const QString& file)
 {
+    if (qEnvironmentVariableIsSet(kChildAddressSpace)
+        && !TestProcesses::limitAddressSpace(qEnvironmentVariableIntValue(kChildAddressSpace)))
+        return 1;
     QString made;
     if (road == "open")
         made = openInChild(file);
@@ -147,6 +152,14 @@ private:
     }
 
     static QByteArray hugeProgressiveJpeg() { return progressiveJpeg(20000); }
+
+    // A grey PNG whose text chunk, before the pixels, declares 2 GB.
+    static QByteArray textChunkPng()
+    {
+        const QByteArray text = TestPictures::pngChunk("tEXt", QByteArray("k\0v", 3), 0x7fffffff);
+        return TestPictures::withPngChunk(TestPictures::pngBytes(Qt::gray, QSize(400, 400)), text,
+                                          true);
+    }
 
     static QByteArray hugeGif()
     {
@@ -230,6 +243,24 @@ private slots:
             << "open" << "gzip svg" << "item 0 none";
         QTest::newRow("Backgrounds library: a gzip stream of 2.3 GB of zeros named .jpg")
             << "thumbnails" << "gzip zeros" << "thumbnail 0x0 none";
+        // libpng reads a text chunk into memory of the length it declares: a
+        // PNG of 100 bytes declaring one of 2 GB took 2.1 GB on every road,
+        // and 15 s. It is not read.
+        QTest::newRow("Open: a PNG whose text chunk declares 2 GB")
+            << "open" << "text chunk" << "item 0 none";
+        QTest::newRow("Picture window: such a PNG") << "window" << "text chunk" << "no item";
+        QTest::newRow("Backgrounds library: such a PNG named .jpg")
+            << "thumbnails" << "text chunk" << "thumbnail 0x0 none";
+        QTest::newRow("Background: such a PNG")
+            << "background" << "text chunk" << "background 0x0 none";
+        QTest::newRow("Open: an SVG embedding such a PNG")
+            << "open" << "svg text chunk" << "item 567 clear";
+        // Qt's icon reader reserves the size the entry declares before it
+        // reads the entry's PNG: within an address space of 512 MB more
+        // than the program's, the open of this icon of 91 bytes ended on a
+        // failed allocation. It is not read.
+        QTest::newRow("Open: an icon named .png whose PNG entry declares 944 MB")
+            << "open" << "icon entry" << "item 0 none";
         // The look at the pictures opened the FIFO, and waited for good.
         // The thumbnail shows its label's own grey.
         QTest::newRow("Open: an SVG linking a FIFO out of the project")
@@ -246,8 +277,10 @@ private slots:
         const QString folder = scratch.filePath(QTest::currentDataTag());
         QVERIFY(QDir().mkpath(folder));
         QString big = folder + (road == "open" ? "/big.png" : "/big.jpg");
-        if (picture == "svg progressive" || picture == "svg gif") {
-            const QByteArray inside = picture == "svg gif" ? hugeGif() : hugeProgressiveJpeg();
+        if (picture == "svg progressive" || picture == "svg gif" || picture == "svg text chunk") {
+            const QByteArray inside = picture == "svg gif"          ? hugeGif()
+                                      : picture == "svg text chunk" ? textChunkPng()
+                                                                    : hugeProgressiveJpeg();
             big = folder + "/big.svg";
             QVERIFY(!TestFiles::writeBytes(
                          big, "<svg xmlns=\"http://www.w3.org/2000/svg\" "
@@ -302,6 +335,13 @@ private slots:
                          .isEmpty());
         } else if (picture == "xbm") {
             QVERIFY(!TestFiles::writeBytes(big, TestPictures::hugeXbm()).isEmpty());
+        } else if (picture == "text chunk") {
+            QVERIFY(!TestFiles::writeBytes(big, textChunkPng()).isEmpty());
+        } else if (picture == "icon entry") {
+            const QByteArray icon =
+                DecoderPictures::iconOfPngs({TestPictures::pngBytes(Qt::gray, QSize(1, 1))});
+            QVERIFY(!TestFiles::writeBytes(big, DecoderPictures::withEntryBytes(icon, 944u << 20))
+                         .isEmpty());
         } else {
             QVERIFY(TestPictures::writeHugePng(big, 20000, 128, 128, picture == "palette"));
         }
@@ -309,7 +349,8 @@ private slots:
             QCOMPARE(QImageReader(big).size(), QSize(1, 1));
         else if (picture == "progressive 6000")
             QCOMPARE(QImageReader(big).size(), QSize(6000, 6000));
-        else if (!picture.startsWith("svg") && !picture.startsWith("gzip"))
+        else if (!picture.startsWith("svg") && !picture.startsWith("gzip") && picture != "text chunk"
+                 && picture != "icon entry")
             QCOMPARE(QImageReader(big).size(), QSize(20000, 20000));
         QString file = road == "window" || road == "background" ? big : folder;
         if (road == "open") {
@@ -323,8 +364,11 @@ private slots:
             ZipTools::write(file, entries);
         }
 
-        const TestProcesses::MeasuredRun run =
-            TestProcesses::measureInChild({{kChildRoad, road}, {kChildFile, file}});
+        QList<QPair<QString, QString>> variables{{kChildRoad, road}, {kChildFile, file}};
+        // The sanitizer itself reserves terabytes of address space.
+        if (picture == "icon entry" && !TestProcesses::sanitized())
+            variables.append(qMakePair(QString(kChildAddressSpace), QString("512")));
+        const TestProcesses::MeasuredRun run = TestProcesses::measureInChild(variables);
         QVERIFY(run.ended);
         QCOMPARE(run.exitCode, 0);
         const QStringList& lines = run.lines;

@@ -109,10 +109,18 @@ private slots:
             << DecoderPictures::iconOfPngs({png(QSize(300, 200))}, true) << QSize(300, 200);
         QTest::newRow("icon: a bitmap, of its entry's size")
             << written(QSize(32, 32), "ico", QImage::Format_ARGB32) << QSize(32, 32);
+        // Read by the sizes of its own header, whatever its entry declares.
+        QTest::newRow("icon: a bitmap whose entry declares 944 MB")
+            << DecoderPictures::withEntryBytes(written(QSize(32, 32), "ico", QImage::Format_ARGB32),
+                                               944u << 20)
+            << QSize(32, 32);
         QTest::newRow("BMP: stored top down, the height given negative")
             << DecoderPictures::bmp(64, -48) << s;
         QTest::newRow("BMP: stored bottom up") << DecoderPictures::bmp(64, 48) << s;
         QTest::newRow("PNG") << png(s) << s;
+        QTest::newRow("PNG: chunks of its own after the pixels")
+            << TestPictures::withPngChunk(png(s), TestPictures::pngChunk("tEXt", "k\0v"), false) << s;
+        QTest::newRow("PNG: without the check sum of its end chunk") << png(s).chopped(4) << s;
         QTest::newRow("PNG: 16 bits a sample")
             << written(s, "png", QImage::Format_RGBA64) << s;
         QTest::newRow("PBM") << written(s, "pbm", QImage::Format_Mono) << s;
@@ -257,6 +265,45 @@ private slots:
         const QByteArray tag = QTest::currentDataTag();
         const QByteArray format = tag.left(tag.indexOf(' ')).toLower();
         QVERIFY(!PictureLayout::of(buffer, format, QSize(64, 48)).isValid());
+    }
+
+    void lengthsPastTheFileAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        using DecoderPictures::iconOfPngs;
+        using DecoderPictures::withEntryBytes;
+        using TestPictures::pngChunk;
+        using TestPictures::withPngChunk;
+        const QByteArray small = png(QSize(1, 1));
+        const QByteArray icon = iconOfPngs({small});
+        // Qt's icon reader reads its PNG into memory of the declared size.
+        QTest::newRow("icon: its PNG entry declares 944 MB")
+            << withEntryBytes(icon, 944u << 20);
+        QTest::newRow("icon: its PNG entry declares a byte more than the file holds")
+            << withEntryBytes(icon, quint32(small.size() + 1));
+        QTest::newRow("cursor: its PNG entry declares 944 MB")
+            << withEntryBytes(iconOfPngs({small}, true), 944u << 20);
+        // libpng reads a text chunk into memory of the declared length.
+        const QByteArray text = pngChunk("tEXt", QByteArray("k\0v", 3), 0x7fffffff);
+        QTest::newRow("PNG: a text chunk before the pixels declares 2 GB")
+            << withPngChunk(small, text, true);
+        QTest::newRow("PNG: a text chunk after the pixels declares 2 GB")
+            << withPngChunk(small, text, false);
+        QTest::newRow("PNG: a chunk of no known kind declares a byte past the file")
+            << withPngChunk(small, pngChunk("abCd", "x", 1 + 4 + 12 + 1), false);
+        QTest::newRow("icon: its PNG's text chunk runs past the entry")
+            << iconOfPngs({withPngChunk(small, text, true), small});
+        QTest::newRow("PNG: cut short inside its pixels") << png(QSize(64, 48)).chopped(12 + 4 + 5);
+    }
+
+    // A length declared past the end of its file makes a decoder reserve it
+    // whole; Qt reads no picture of such a file.
+    void lengthsPastTheFileAreRefused()
+    {
+        QFETCH(QByteArray, file);
+        const QString path = write(file);
+        QImageReader reader(path);
+        QVERIFY(!PictureLayout::of(reader).isValid());
     }
 
     // Pictures embedded in documents are looked at in memory. Qt's reader

@@ -241,6 +241,66 @@ private slots:
         QCOMPARE(run.lines.value(1), QString("slides 1, first picture %1").arg(pictureSide));
     }
 
+    void refusedOpenTakesLittleMemory_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("limit"); // MB
+        // The program itself takes some 90 MB.
+        const int program = 100;
+        const int nodeBytes = 500;
+        // Every item was read: 912 MB in the window, 258 MB here where the
+        // items name no media. Now the tree is built, a node for each item
+        // and one for its type, and refused.
+        const int items = 100000;
+        QTest::newRow("100,000 items behind an empty CDATA section")
+            << "cdata.scb3" << "settings.xml"
+            << documentOf("<slide><![CDATA[]]><items>"
+                          + QByteArray("<item type=\"1\"/>").repeated(items) + "</items></slide>")
+            << program + 2 * items * nodeBytes / (1 << 20);
+        // 1.29 GB: five times as many attributes as the tree may hold nodes,
+        // each one a node. Now refused before the tree is built: the
+        // document is held, and the stream reader's text of it in UTF-16.
+        QByteArray element = "<a";
+        for (int i = 0; i < 100; ++i)
+            element += " a" + QByteArray::number(i) + "=\"\"";
+        element += "/>";
+        const QByteArray attributes = element.repeated(DocumentMeasure::kMaxNodes / 100 * 5);
+        QTest::newRow("elements of a hundred attributes each")
+            << "attributes.scb3" << "settings.xml" << documentOf(attributes)
+            << program + attributes.size() / (1 << 20) * 3;
+        // 733 MB in the window, 664 MB here: the lines held as a list, and a
+        // document of 230 MB written and read. Now converted into a buffer of the largest document's
+        // size at most, and refused.
+        const QByteArray lines = QByteArray("1\n").repeated(8 << 20);
+        QTest::newRow("a legacy project of 16 MiB of one-character lines")
+            << "lines.scbl" << "setting.ini" << lines
+            << program + lines.size() / (1 << 20)
+                   + int(DocumentMeasure::kMaxDocumentBytes >> 20) * 3 / 2;
+    }
+
+    // Refused, as more than any real film holds, before what it would hold
+    // is made.
+    void refusedOpenTakesLittleMemory()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, entry);
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, limit);
+        const QString archive = scratch.filePath(name);
+        ZipTools::write(archive, {{entry, bytes}});
+        const TestProcesses::MeasuredRun run = TestProcesses::measureInChild({{kChildArchive, archive}});
+        QVERIFY(run.ended);
+        QCOMPARE(run.exitCode, 0);
+        const int peak = run.peakMb();
+        QVERIFY2(peak > 0, qPrintable(run.lines.join('|')));
+        qInfo("peak %d MB", peak);
+        QCOMPARE(run.lines.value(1), QString("not opened"));
+        QVERIFY2(peak < TestProcesses::peakLimitMb(limit),
+                 qPrintable(QString("peak %1 MB, limit %2 MB").arg(peak).arg(limit)));
+    }
+
     void picturesShareTheSlideBudget_data()
     {
         QTest::addColumn<QList<int>>("resizes");
@@ -497,6 +557,12 @@ private slots:
         QTest::newRow("600,000 nodes") << QByteArray("<a/>").repeated(others) << "";
         QTest::newRow("600,001 nodes")
             << QByteArray("<a/>").repeated(others + 1) << "more than 600000 nodes, line 1";
+        // Each attribute is a node of the tree, as large as an element.
+        QTest::newRow("the node limit, half of the nodes attributes")
+            << QByteArray("<a b=\"\"/>").repeated(others / 2) << "";
+        QTest::newRow("a node past the limit, half of the nodes attributes")
+            << QByteArray("<a b=\"\"/>").repeated(others / 2) + "<a/>"
+            << "more than " + QString::number(DocumentMeasure::kMaxNodes) + " nodes, line 1";
         QTest::newRow("elements 256 deep")
             << QByteArray("<a>").repeated(255) + QByteArray("</a>").repeated(255) << "";
         QTest::newRow("elements 257 deep")
@@ -509,7 +575,6 @@ private slots:
     {
         QFETCH(QByteArray, slides);
         QFETCH(QString, refusal);
-        QCOMPARE(DocumentMeasure::check(documentOf(slides)), refusal);
         QDomDocument document;
         QString error;
         QCOMPARE(ProjectManager::parseSettingsDocument(documentOf(slides), document, &error),
@@ -517,24 +582,113 @@ private slots:
         QCOMPARE(error, refusal);
     }
 
+    // Ways of writing a slide that the document builder and the slide reader
+    // read otherwise than a glance at the text suggests, with the number of
+    // items the reader makes of them.
+    void measureCountsWhatTheReaderReads_data()
+    {
+        QTest::addColumn<QByteArray>("prolog");
+        QTest::addColumn<QByteArray>("slides");
+        QTest::addColumn<int>("read");
+        const QByteArray two = "<item type=\"1\"/><item type=\"1\"/>";
+        const QByteArray items = "<items>" + two + "</items>";
+        // The builder drops text that trims to nothing, however it is written.
+        QTest::newRow("items behind an empty CDATA section")
+            << QByteArray() << "<slide><![CDATA[]]>" + items + "</slide>" << 2;
+        QTest::newRow("items behind a space written as a character reference")
+            << QByteArray() << "<slide>&#32;" + items + "</slide>" << 2;
+        QTest::newRow("items behind a CDATA section of white space")
+            << QByteArray() << "<slide><![CDATA[ \n\t]]>" + items + "</slide>" << 2;
+        QTest::newRow("items behind a no-break space")
+            << QByteArray() << "<slide>&#160;" + items + "</slide>" << 2;
+        QTest::newRow("items behind an entity of a space")
+            << QByteArray("<!DOCTYPE root [<!ENTITY sp \" \">]>")
+            << "<slide>&sp;" + items + "</slide>" << 2;
+        QTest::newRow("items behind a line end and indentation")
+            << QByteArray() << "<slide>\n    " + items + "</slide>" << 2;
+        // It keeps everything else, and the slide reads the children of its
+        // first child only.
+        QTest::newRow("items behind text") << QByteArray() << "<slide>x" + items + "</slide>" << 0;
+        QTest::newRow("items behind a CDATA section of text")
+            << QByteArray() << "<slide><![CDATA[x]]>" + items + "</slide>" << 0;
+        QTest::newRow("items behind a processing instruction")
+            << QByteArray() << "<slide><?note x?>" + items + "</slide>" << 0;
+        QTest::newRow("items behind another element")
+            << QByteArray() << "<slide><note/>" + items + "</slide>" << 0;
+        QTest::newRow("a first child of another name holds the items")
+            << QByteArray() << "<slide><things>" + two + "</things></slide>" << 2;
+        // Any element of a known kind is an item; one without a type is text.
+        QTest::newRow("elements of any name, one without a type, one of no known kind")
+            << QByteArray()
+            << QByteArray("<slide><items><picture type=\"1\"/><item/><item type=\"3\"/>"
+                          "</items></slide>")
+            << 2;
+        QTest::newRow("items written as an entity")
+            << "<!DOCTYPE root [<!ENTITY two '" + two + "'>]>"
+            << QByteArray("<slide><items>&two;</items></slide>") << 2;
+        // A slide at any depth is read, even one among another's items,
+        // which is an item besides.
+        QTest::newRow("a slide deep inside other elements")
+            << QByteArray() << "<a><b><slide>" + items + "</slide></b></a>" << 2;
+        QTest::newRow("a slide among another slide's items")
+            << QByteArray() << "<slide><items><slide type=\"0\">" + items + "</slide></items></slide>"
+            << 3;
+    }
+
+    // Whatever way a slide is written, the measure counts the items the
+    // reader reads of it: the document with the slide and as many other
+    // items as make the limit opens, and one item more is refused.
+    void measureCountsWhatTheReaderReads()
+    {
+        QFETCH(QByteArray, prolog);
+        QFETCH(QByteArray, slides);
+        QFETCH(int, read);
+        ProjectManager pm;
+        ProjectPane pane;
+        SlidesContainer container;
+        QVERIFY(ProjectFixture::wire(pm, pane, container, QSize(900, 700)));
+        ProjectFixture::startNew(pm);
+        FakePrompts prompts;
+        QVERIFY(pm.openProjectFile(archiveOf(prolog + documentOf(slides))));
+        QCOMPARE(itemCount(pm), read);
+
+        const int others = DocumentMeasure::kMaxItems - read;
+        QDomDocument document;
+        QString error;
+        QVERIFY2(ProjectManager::parseSettingsDocument(
+                     prolog + documentOf(slidesOf({others}) + slides), document, &error),
+                 qPrintable(error));
+        QVERIFY(!ProjectManager::parseSettingsDocument(
+            prolog + documentOf(slidesOf({others + 1}) + slides), document, &error));
+        QVERIFY2(error.startsWith("more than " + QString::number(DocumentMeasure::kMaxItems)
+                                  + " items"),
+                 qPrintable(error));
+    }
+
     void openRefusesPastTheLimits_data()
     {
-        QTest::addColumn<QList<int>>("items");
+        QTest::addColumn<QByteArray>("slides");
         QTest::addColumn<QString>("refusal");
         const int quarter = DocumentMeasure::kMaxItems / 4;
         QTest::newRow("10,000 items over four slides open")
-            << QList<int>{quarter, quarter, quarter, quarter} << "";
+            << slidesOf({quarter, quarter, quarter, quarter}) << "";
         QTest::newRow("10,001 items over four slides are refused")
-            << QList<int>{quarter, quarter, quarter + 1, quarter} << "more than 10000 items";
+            << slidesOf({quarter, quarter, quarter + 1, quarter}) << "more than 10000 items";
         QTest::newRow("10,001 empty slides are refused")
-            << QVector<int>(DocumentMeasure::kMaxSlides + 1, 0).toList() << "more than 10000 slides";
+            << slidesOf(QVector<int>(DocumentMeasure::kMaxSlides + 1, 0).toList())
+            << "more than 10000 slides";
+        QTest::newRow("10,001 items, a slide's behind an empty CDATA section, are refused")
+            << slidesOf({quarter, quarter, quarter})
+                   + QByteArray("<slide><![CDATA[]]><items>")
+                   + QByteArray("<item type=\"1\"/>").repeated(quarter + 1) + "</items></slide>"
+            << "more than " + QString::number(DocumentMeasure::kMaxItems) + " items";
     }
 
     // As a damaged project: "Open failed", the reason in the log, and the
     // open project as it was.
     void openRefusesPastTheLimits()
     {
-        QFETCH(QList<int>, items);
+        QFETCH(QByteArray, slides);
         QFETCH(QString, refusal);
         ProjectManager pm;
         ProjectPane pane;
@@ -545,7 +699,7 @@ private slots:
         const QStringList before = ProjectFixture::describe(pm, pane);
 
         FakePrompts prompts;
-        const QString path = archiveOf(documentOf(slidesOf(items)));
+        const QString path = archiveOf(documentOf(slides));
         prompts.fileAnswers << path;
         if (!refusal.isEmpty())
             QTest::ignoreMessage(QtWarningMsg,
@@ -553,7 +707,7 @@ private slots:
         pm.OnOpenProject();
         if (refusal.isEmpty()) {
             QCOMPARE(prompts.count("warning"), 0);
-            QCOMPARE(pm.slides.size(), items.size());
+            QCOMPARE(pm.slides.size(), slides.count("<slide>"));
             QCOMPARE(itemCount(pm), DocumentMeasure::kMaxItems);
             return;
         }

@@ -3,9 +3,7 @@
 #include "projectmanager.h"
 #include "projectpane.h"
 
-#include <QBuffer>
 #include <QDomDocument>
-#include <QXmlStreamWriter>
 
 #include <cstdint>
 
@@ -62,15 +60,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray ini = QByteArray::fromRawData(reinterpret_cast<const char*>(data), int(size));
     const LegacyCanvas canvas{QString(), ProjectPane::defaultDrawHand(),
                               ProjectPane::defaultDragHand(), "#FFFFFF", QSize(1300, 740)};
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    QXmlStreamWriter writer(&buffer);
-    writer.setAutoFormatting(true);
-    if (!LegacyProject::write(LegacyProject::readLines(ini), canvas, writer))
+    const QByteArray xml = LegacyProject::convert(ini, canvas, qint64(1) << 30);
+    if (xml.isEmpty())
         return 0;
     // Whatever the legacy file held, the converter writes a document that
     // the project reader takes.
     QDomDocument document;
-    FuzzSetup::require(ProjectManager::parseSettingsDocument(buffer.data(), document));
+    FuzzSetup::require(ProjectManager::parseSettingsDocument(xml, document));
     return 0;
 }

@@ -220,6 +220,14 @@ inline QByteArray iconOfPngs(const QVector<QByteArray>& pngs, bool cursor = fals
     return file;
 }
 
+// The first directory entry of an icon or cursor file declaring its
+// picture to be this many bytes long, whatever it holds.
+inline QByteArray withEntryBytes(QByteArray icon, quint32 bytes)
+{
+    qToLittleEndian(bytes, icon.data() + 6 + 8);
+    return icon;
+}
+
 // A BMP of 24-bit pixels whose header declares width x height, stored top
 // down when height is negative, holding the pixels of its first row only.
 inline QByteArray bmp(int width, int height)

@@ -72,6 +72,30 @@ inline bool writeBitmap(const QString& path, const QColor& colour = Qt::darkCyan
     return image.save(path);
 }
 
+// A PNG chunk holding the data, its check sum true, that declares its data
+// to be length bytes long (-1: as long as it is).
+inline QByteArray pngChunk(const QByteArray& name, const QByteArray& data, qint64 length = -1)
+{
+    QByteArray chunk(4, '\0');
+    qToBigEndian(quint32(length < 0 ? data.size() : length), chunk.data());
+    const QByteArray typed = name + data;
+    QByteArray sum(4, '\0');
+    qToBigEndian(quint32(crc32(0, reinterpret_cast<const Bytef*>(typed.constData()),
+                               uInt(typed.size()))),
+                 sum.data());
+    return chunk + typed + sum;
+}
+
+// The PNG with a chunk put right after its header chunk, before the pixels,
+// or else right before its end chunk.
+inline QByteArray withPngChunk(const QByteArray& png, const QByteArray& chunk, bool beforePixels)
+{
+    // The signature and the 13 bytes of the header in their chunk; the end
+    // chunk is 12 bytes.
+    QByteArray file = png;
+    return file.insert(beforePixels ? 8 + 25 : file.size() - 12, chunk);
+}
+
 // The PNG file of a picture of one colour, as bytes.
 inline QByteArray pngBytes(const QColor& colour, const QSize& size)
 {
@@ -130,14 +154,8 @@ inline bool writeLargePng(const QString& path, const QColor& colour, const QSize
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    const auto chunk = [&](const char* type, const QByteArray& body) {
-        const QByteArray typed = QByteArray(type) + body;
-        char number[4];
-        qToBigEndian(quint32(body.size()), number);
-        file.write(number, 4);
-        file.write(typed);
-        qToBigEndian(quint32(crc32(0, bytes(typed), uInt(typed.size()))), number);
-        file.write(number, 4);
+    const auto chunk = [&file](const char* type, const QByteArray& body) {
+        file.write(pngChunk(type, body));
     };
     file.write("\x89PNG\r\n\x1a\n", 8);
     QByteArray header(13, '\0');
@@ -162,15 +180,7 @@ inline bool writeHugePng(const QString& path, quint32 side, quint8 top, quint8 b
     if (!file.open(QIODevice::WriteOnly))
         return false;
     const auto chunk = [&file](const QByteArray& type, const QByteArray& data) {
-        char number[4];
-        qToBigEndian(quint32(data.size()), number);
-        const QByteArray typed = type + data;
-        file.write(number, 4);
-        file.write(typed);
-        qToBigEndian(quint32(crc32(0, reinterpret_cast<const Bytef*>(typed.constData()),
-                                   uInt(typed.size()))),
-                     number);
-        file.write(number, 4);
+        file.write(pngChunk(type, data));
     };
     QByteArray header(13, '\0');
     qToBigEndian(side, header.data());

@@ -148,6 +148,41 @@ struct MeasuredRun
     }
 };
 
+// Is this program built with the address sanitizer?
+inline bool sanitized()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return true;
+#else
+    return false;
+#endif
+#else
+    return false;
+#endif
+}
+
+// Lets the process take no more than megabytes of address space besides
+// what it has mapped now: an allocation past them fails, however little
+// of it would be touched. False when the limit could not be set.
+inline bool limitAddressSpace(int megabytes)
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (!line.startsWith("VmSize:"))
+            continue;
+        const qint64 kilobytes = line.mid(7).trimmed().split(' ').value(0).toLongLong();
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = rlim_t((kilobytes << 10) + (qint64(megabytes) << 20));
+        return kilobytes > 0 && setrlimit(RLIMIT_AS, &limit) == 0;
+    }
+    return false;
+}
+
 // A limit on a child's peak, measured in a plain build, as it stands under
 // the address sanitizer. The sanitizer keeps a shadow byte for every eight of
 // memory and red zones around every block (together a third to a half more
@@ -156,18 +191,7 @@ struct MeasuredRun
 // peak, 1.3 times plus 250 MB at most.
 inline int peakLimitMb(int plainMb)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    constexpr bool sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    constexpr bool sanitized = true;
-#else
-    constexpr bool sanitized = false;
-#endif
-#else
-    constexpr bool sanitized = false;
-#endif
-    return sanitized ? plainMb * 3 / 2 + 256 : plainMb;
+    return sanitized() ? plainMb * 3 / 2 + 256 : plainMb;
 }
 
 // The child's first line.
