@@ -483,7 +483,8 @@ int ProjectManager::trackLength(const QString& file)
     auto known = trackLengths.constFind(file);
     if (known != trackLengths.constEnd() && known->modified == modified)
         return known->ms;
-    const int ms = info.isFile() ? int(Utils::getMediaDuration(info.filePath())) : 0;
+    const int ms =
+        info.isFile() ? int(Utils::getMediaDuration(info.filePath(), Utils::MediaKind::Track)) : 0;
     trackLengths.insert(file, {modified, ms});
     return ms;
 }

@@ -118,13 +118,14 @@ void VideoItem::getVideoFrames(const QString& clipPath, const QString& folder, i
     QDir().mkdir(folder);
     const QString size =
         QString("scale=%1:%2").arg(ProjectSettings::nCanvasWidth).arg(ProjectSettings::nCanvasHeight);
-    QStringList args{"-i", clipPath, "-vf", size, "-r", "25"};
+    QStringList args = Utils::input(clipPath, Utils::MediaKind::Clip);
+    args << "-vf" << size << "-r" << "25";
     if (maxFrames >= 0)
         args << "-vframes" << QString::number(maxFrames);
     // "%8d" numbers the frames with eight digits and leading zeros, so that
     // name order is frame order.
     args << "-f" << "image2" << QDir(folder).absolutePath() + "/image-%8d" + ext;
-    Utils::executeSyncFFMPEG(args, cancel);
+    Utils::runFFMPEG(args, cancel);
 }
 
 int VideoItem::framesFor(int durationMs)

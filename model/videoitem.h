@@ -39,7 +39,7 @@ public:
 
     // Writes the clip's frames into a new folder at the canvas size: every
     // frame, or the first maxFrames of them. A cancel flag set meanwhile stops
-    // the run (Utils::executeSyncFFMPEG).
+    // the run.
     static void getVideoFrames(const QString& clipPath, const QString& folder, int quality,
                                int maxFrames = -1, const std::atomic_bool* cancel = nullptr);
     static QString getImageExtension(int quality);

@@ -149,7 +149,8 @@ VideoDialog::Result VideoDialog::processVideo(const Choices& choices,
     const QString copy = Utils::getTempFile(".mp4");
     QFile::copy(choices.clipPath, copy);
     result.copyName = QFileInfo(copy).fileName();
-    result.duration = Utils::getMediaDuration(copy);
+    // The copy is a file of the project now: read as a clip and nothing else.
+    result.duration = Utils::getMediaDuration(copy, Utils::MediaKind::Clip);
     // A clip that ffmpeg cannot read gives no item: no frames to make.
     if (result.duration <= 0 || (cancel && cancel->load()))
         return result;
