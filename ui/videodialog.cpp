@@ -205,6 +205,12 @@ void VideoDialog::OnVideoProcessed()
     videoItem->videofilename = processed.copyName;
     videoItem->takeMedia(processed.media, processed.choices.sketch);
     videoItem->ishighquality = processed.choices.highQuality;
+    if (processed.media.cut)
+        Prompts::warning(this, tr("Import Video"),
+                         tr("The video %1 would take more room on the disk than can be spared: it "
+                            "shows its frames up to %2 s, then its last one.")
+                             .arg(processed.choices.clipPath)
+                             .arg(processed.media.framesEndMs / 1000.0, 0, 'f', 1));
     emit addVideoToProject(videoItem.release());
     close();
 }
