@@ -1,6 +1,7 @@
 #include "videoitem.h"
 
 #include "cannyedgesvgwriter.h"
+#include "clipextractions.h"
 #include "diskallowance.h"
 #include "pathitem.h"
 #include "projectsettings.h"
@@ -177,8 +178,17 @@ void VideoItem::fromXML(QDomNode node)
     const int quality = ishighquality ? VIDEO_QUALITY_HIGH : VIDEO_QUALITY_NORMAL;
     const QString path = TEMP_WORK_PATH + videofilename;
     if (!videofilename.isEmpty() && QFileInfo(path).isFile()) {
-        Media media = extractMedia(path, quality, issketchvideo, edgePass, videoduration);
-        takeMedia(media, issketchvideo);
+        // While a project opens, its clips are extracted before its slides
+        // are read, once for all the items that show one.
+        if (Media* extracted = ClipExtractions::media(videofilename, quality)) {
+            takeMedia(*extracted, issketchvideo);
+            // Another item may show the clip longer: this one shows the
+            // frames of its own time and keeps its last one after it.
+            frameFiles = frameFiles.upTo(framesFor(videoduration) - 1);
+        } else {
+            Media media = extractMedia(path, quality, issketchvideo, edgePass, videoduration);
+            takeMedia(media, issketchvideo);
+        }
     } else {
         // The tools would find nothing to read: an item without frames or sound.
         qWarning() << "The clip" << videofilename << "is not in the project";
@@ -348,6 +358,7 @@ VideoItem::Media VideoItem::extractMedia(const QString& clipPath, int quality, b
 void VideoItem::takeMedia(Media& media, bool sketch)
 {
     const QString source = sketch ? media.sketch : media.firstFrame;
+    QString& shared = sketch ? media.sketchPicture : media.framePicture;
     if (source.isEmpty() || !QFileInfo(source).isFile()) {
         // Nothing to show before the frames play: no media name at all, so
         // that the item never takes up a file that is not its own.
@@ -358,10 +369,14 @@ void VideoItem::takeMedia(Media& media, bool sketch)
         paths.clear();
         width = height = 0;
         naturalWidth = naturalHeight = 0;
-    } else if (sketch) {
-        loadImage(source);
+    } else if (!shared.isEmpty() && QFileInfo(TEMP_WORK_PATH + shared).isFile()) {
+        takeSharedMedia(shared, sketch);
     } else {
-        loadVideoFrame(source, media.extension);
+        if (sketch)
+            loadImage(source);
+        else
+            loadVideoFrame(source, media.extension);
+        shared = svgpath;
     }
     // Listed once for all the items of a clip, when it was extracted.
     if (!media.frames.isEmpty() && media.frames.path() == QDir(media.folder).absolutePath()) {

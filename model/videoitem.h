@@ -44,6 +44,10 @@ public:
         qint64 framesEndMs = 0;
         // A cancel stopped it: what was made is kept, the rest is missing.
         bool stopped = false;
+        // The copies of the first frame and of the sketch that the first
+        // item to take the media made: the items of one clip share them.
+        QString framePicture;
+        QString sketchPicture;
     };
 
     // How a frame extraction ended.
@@ -97,8 +101,9 @@ public:
     static QString sketchOfFrame(const QString& framePath, EdgePass& pass);
 
     // Takes extracted media on the GUI thread: the sketch (strokes and
-    // picture) or the first frame as the item's media, the frames and the
-    // track.
+    // picture) or the first frame as the item's media, the frames (as many
+    // as the item shows) and the track. The copy the item makes of its
+    // picture is noted in the media, for the next item of the clip to share.
     void takeMedia(Media& media, bool sketch);
 
     void setVideoFramesPath(const QString& folder);
