@@ -10,6 +10,7 @@
 #include <QSaveFile>
 #include <QStorageInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "devicestreambuf.h"
 #include "toolprocess.h"
@@ -105,6 +106,15 @@ const int kPollMs = 50;
 // the program waiting for it at its end, for as long as the tool works.
 std::atomic_bool programEnding{false};
 
+void endForGood()
+{
+    programEnding = true;
+}
+
+// When the main loop returns, every tool stops and none starts: what is left
+// is the application's end, which waits for the pool. Should an event loop
+// run again (a program, or a test, that goes on after a quit), tools may run
+// again; when the application object goes, for good.
 void stopToolsWhenTheProgramQuits()
 {
     static std::once_flag connected;
@@ -112,8 +122,17 @@ void stopToolsWhenTheProgramQuits()
     if (!application)
         return;
     std::call_once(connected, [application]() {
-        QObject::connect(application, &QCoreApplication::aboutToQuit, application,
-                         &Utils::stopAllTools, Qt::DirectConnection);
+        QObject::connect(
+            application, &QCoreApplication::aboutToQuit, application,
+            [application]() {
+                Utils::stopAllTools();
+                static bool registered = false;
+                if (!registered)
+                    qAddPostRoutine(endForGood);
+                registered = true;
+                QTimer::singleShot(0, application, []() { programEnding = false; });
+            },
+            Qt::DirectConnection);
     });
 }
 

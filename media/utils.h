@@ -78,7 +78,7 @@ public:
     static ToolRun runFFMPEG(const QStringList& args, const std::atomic_bool* cancel = nullptr);
     static ToolRun runSOX(const QStringList& args, const std::atomic_bool* cancel = nullptr);
     // The program is ending: every tool running is stopped, and none starts
-    // any more. Called when the application quits.
+    // until an event loop runs again. Called when the main loop returns.
     static void stopAllTools();
 
     static QString ffmpegPath();
