@@ -198,6 +198,11 @@ void VideoItem::fromXML(QDomNode node)
     // Against the size of the new media, which the stored size gave way to.
     keepReadResizeInRange();
     update(true);
+    // Until the clip plays, its frame is its picture, as at its import: the
+    // picture first loaded, at no turn or enlargement, would otherwise stay
+    // beside it, and a slide of many clips would hold each twice.
+    if (!videoFrame.isNull())
+        videoFrame = picture;
 }
 
 VideoItem::ClipElements VideoItem::readClipElements(const QDomNode& node, bool warn)

@@ -156,6 +156,8 @@ private slots:
             if (item->ishighquality == read.first()->ishighquality)
                 QCOMPARE(item->audioTrackFile, read.first()->audioTrackFile);
             QVERIFY(!item->picture.isNull());
+            // One picture held, not a second copy for the frame before the clip plays.
+            QCOMPARE(item->videoFrame.cacheKey(), item->picture.cacheKey());
             QVERIFY(item->frameFiles.size() >= 25);
             media << item->svgpath;
         }
