@@ -17,10 +17,9 @@
 
 // What the tools and the players take from a project: each file only as the
 // kind of media the program expects of it. A project's file of a few lines
-// that lists other files (a streaming playlist, an M3U list, an ffconcat
-// script) is read by its content, whatever its name: read so, the film's
-// sound, a clip's frames or the preview would come from files anywhere on
-// the user's disk. On every road such a file is a track or clip that cannot
+// that lists other files, a streaming playlist, is read by its content,
+// whatever its name: read so, the film's sound, a clip's frames or the
+// preview would come from files anywhere on the user's disk. On every road such a file is a track or clip that cannot
 // be read, and nothing of what it lists is read.
 class TestProjectMedia : public QObject
 {
@@ -31,19 +30,15 @@ class TestProjectMedia : public QObject
     QString outsideClip;
     QString rawFilm;
 
-    // A list of one file of the user's disk, written into the working folder
-    // under a project's name.
-    static bool writeList(const QString& kind, const QString& name, const QString& target)
+    // A streaming playlist of one file of the user's disk, five lines
+    // written into the working folder under a project's name. (ffmpeg takes
+    // no other list by its content: an M3U list without the streaming tags
+    // is no format ffmpeg knows, and a concat script naming a file outside its
+    // own folder is refused.)
+    static bool writeList(const QString& name, const QString& target)
     {
-        QByteArray text;
-        if (kind == "streaming playlist") {
-            text = "#EXTM3U\n#EXT-X-TARGETDURATION:6\n#EXTINF:6.0,\n" + QFile::encodeName(target)
-                   + "\n#EXT-X-ENDLIST\n";
-        } else if (kind == "M3U list") {
-            text = "#EXTM3U\n#EXTINF:3,Outside\n" + QFile::encodeName(target) + "\n";
-        } else {
-            text = "ffconcat version 1.0\nfile '" + QFile::encodeName(target) + "'\n";
-        }
+        const QByteArray text = "#EXTM3U\n#EXT-X-TARGETDURATION:6\n#EXTINF:6.0,\n"
+                                + QFile::encodeName(target) + "\n#EXT-X-ENDLIST\n";
         return !TestFiles::writeBytes(TEMP_WORK_PATH + name, text).isEmpty();
     }
 
@@ -79,29 +74,19 @@ private slots:
     void listsAreNeverRead_data()
     {
         QTest::addColumn<QString>("road");
-        QTest::addColumn<QString>("list");
-        const QStringList roads{"the music in the film",
-                                "the voice-over in the film",
-                                "a clip's sound in the film",
-                                "a track's length",
-                                "a clip's length",
-                                "a clip's sound track",
-                                "a clip's frames",
-                                "the music window's conversion",
-                                "a tool's input of no kind"};
-        for (const char* list : {"streaming playlist", "M3U list", "ffconcat script"}) {
-            for (const QString& road : roads)
-                QTest::newRow(qPrintable(road + ", " + list)) << road << QString(list);
-        }
+        for (const char* road : {"the music in the film", "the voice-over in the film",
+                                 "a clip's sound in the film", "a track's length",
+                                 "a clip's length", "a clip's sound track", "a clip's frames",
+                                 "the music window's conversion", "a tool's input of no kind"})
+            QTest::newRow(road) << QString(road);
     }
 
     void listsAreNeverRead()
     {
         QFETCH(QString, road);
-        QFETCH(QString, list);
         const bool isClip = road.startsWith("a clip's") && !road.endsWith("in the film");
         const QString name = isClip ? "clip.mp4" : "music.mp3";
-        QVERIFY(writeList(list, name, isClip ? outsideClip : outsideTone));
+        QVERIFY(writeList(name, isClip ? outsideClip : outsideTone));
         const QString path = TEMP_WORK_PATH + name;
         const QString film = elsewhere.filePath("film.mp4");
         QFile::remove(film);
@@ -217,7 +202,7 @@ private slots:
         QFETCH(QString, player);
         QFETCH(bool, isList);
         if (isList)
-            QVERIFY(writeList("streaming playlist", "music.mp3", outsideTone));
+            QVERIFY(writeList("music.mp3", outsideTone));
         else
             QVERIFY(TestMedia::makeTone(TEMP_WORK_PATH + "music.mp3", 1, 500));
         const QUrl file = QUrl::fromLocalFile(TEMP_WORK_PATH + "music.mp3");
