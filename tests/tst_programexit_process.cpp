@@ -186,6 +186,19 @@ class TestProgramExit : public QObject
         return environment;
     }
 
+    // Starts this test program as the program's window opening a project,
+    // its standard error into a log beside its temp folder.
+    bool startOpening(QProcess& program, const QString& temp, const QString& project)
+    {
+        QProcessEnvironment environment = environmentWithTemp(temp);
+        environment.insert("SCB_ROLE", "opened-project");
+        environment.insert("SCB_PROJECT", project);
+        program.setProcessEnvironment(environment);
+        program.setStandardErrorFile(temp + ".log");
+        program.start(QCoreApplication::applicationFilePath(), QStringList());
+        return program.waitForStarted(kHangGuardMs);
+    }
+
     // Starts this test program in the role its environment names, its
     // standard error into the log, and waits until it catches the signal:
     // its id, or -1 when it did not start or ended first.
@@ -312,14 +325,8 @@ private slots:
                          {"star.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='90' "
                                       "height='60'><path d='M 5 5 L 85 55' stroke='#000000' "
                                       "stroke-width='4'/></svg>"}});
-        QProcessEnvironment environment = environmentWithTemp(temp);
-        environment.insert("SCB_ROLE", "opened-project");
-        environment.insert("SCB_PROJECT", project);
         QProcess program;
-        program.setProcessEnvironment(environment);
-        program.setStandardErrorFile(temp + ".log");
-        program.start(QCoreApplication::applicationFilePath(), QStringList());
-        QVERIFY(program.waitForStarted(kHangGuardMs));
+        QVERIFY(startOpening(program, temp, project));
         QVERIFY(QTest::qWaitFor(
             [&]() { return program.canReadLine() || program.state() != QProcess::Running; },
             kHangGuardMs));
@@ -412,14 +419,8 @@ private slots:
                                   "<ishighquality>1</ishighquality></item></items></slide></root>"},
                  {"long.mp4", TestFiles::readAll(longClip)}});
         }
-        QProcessEnvironment environment = environmentWithTemp(temp);
-        environment.insert("SCB_ROLE", "opened-project");
-        environment.insert("SCB_PROJECT", project);
         QProcess program;
-        program.setProcessEnvironment(environment);
-        program.setStandardErrorFile(temp + ".log");
-        program.start(QCoreApplication::applicationFilePath(), QStringList());
-        QVERIFY(program.waitForStarted(kHangGuardMs));
+        QVERIFY(startOpening(program, temp, project));
         // The program's tools name its working folder, below the temp folder.
         QVERIFY(QTest::qWaitFor(
             [&]() {

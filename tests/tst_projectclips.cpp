@@ -74,6 +74,18 @@ class TestProjectClips : public QObject
         return path;
     }
 
+    // An item of the long clip, in PNG frames, and the clip's file.
+    static Item longItem(int duration)
+    {
+        Item item;
+        item.clip = "long.mp4";
+        item.highQuality = true;
+        item.duration = duration;
+        return item;
+    }
+
+    ZipTools::Entry longFile() const { return {"long.mp4", TestFiles::readAll(longClip)}; }
+
     QList<VideoItem*> clipItems() const
     {
         QList<VideoItem*> items;
@@ -185,12 +197,7 @@ private slots:
     // progress window, and no project action starts meanwhile.
     void theWindowAnswersWhileClipsAreMade()
     {
-        Item item;
-        item.clip = "long.mp4";
-        item.highQuality = true;
-        item.duration = 3000;
-        const QString path =
-            project("answers.scb3", {item}, {{"long.mp4", TestFiles::readAll(longClip)}});
+        const QString path = project("answers.scb3", {longItem(3000)}, {longFile()});
         int ticks = 0;
         bool progressShown = false;
         bool refused = false;
@@ -216,13 +223,9 @@ private slots:
     // the project opens, saying that its clips were not all made.
     void cancelKeepsWhatWasMade()
     {
-        Item item;
-        item.clip = "long.mp4";
-        item.highQuality = true;
-        item.duration = 60000;
         const QString path =
-            project("cancel.scb3", {item, Item()},
-                    {{"long.mp4", TestFiles::readAll(longClip)}, {"clip.mp4", TestFiles::readAll(clip)}});
+            project("cancel.scb3", {longItem(60000), Item()},
+                    {longFile(), {"clip.mp4", TestFiles::readAll(clip)}});
         FakePrompts prompts;
         QTimer timer;
         connect(&timer, &QTimer::timeout, this, [&]() {
@@ -254,12 +257,7 @@ private slots:
     // with the frames that fit, and the user is told.
     void aClipPastTheAllowance()
     {
-        Item item;
-        item.clip = "long.mp4";
-        item.highQuality = true;
-        item.duration = 60000;
-        const QString path =
-            project("large.scb3", {item}, {{"long.mp4", TestFiles::readAll(longClip)}});
+        const QString path = project("large.scb3", {longItem(60000)}, {longFile()});
         const qint64 room = 2 << 20;
         // The project's own files, and then the room for what its clip gives.
         DiskAllowance::setProjectBytes(QFileInfo(longClip).size() + 1000 + room);
