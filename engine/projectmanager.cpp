@@ -1,6 +1,7 @@
 #include "projectmanager.h"
 
 #include "baseitem.h"
+#include "clipextractions.h"
 #include "documentmeasure.h"
 #include "imageitem.h"
 #include "legacyproject.h"
@@ -483,7 +484,8 @@ int ProjectManager::trackLength(const QString& file)
     auto known = trackLengths.constFind(file);
     if (known != trackLengths.constEnd() && known->modified == modified)
         return known->ms;
-    const int ms = info.isFile() ? int(Utils::getMediaDuration(info.filePath())) : 0;
+    const int ms =
+        info.isFile() ? int(Utils::getMediaDuration(info.filePath(), Utils::MediaKind::Track)) : 0;
     trackLengths.insert(file, {modified, ms});
     return ms;
 }
@@ -1136,6 +1138,11 @@ void ProjectManager::loadSettingsDocument(const QDomDocument& document)
         readCanvasSettings(document.elementsByTagName("canvassettings").at(0).toElement());
     // The canvas takes its size before the slides are drawn into their thumbnails.
     emit resetCanvas();
+    // The clips' frames are made at the canvas size, before the items that
+    // show them are read.
+    ClipExtractions clips;
+    clips.collect(document);
+    extractClips(clips);
     readSlides(document);
     if (projectPane)
         projectPane->repaint();
@@ -1146,6 +1153,47 @@ void ProjectManager::loadSettingsDocument(const QDomDocument& document)
                          "The project file does not hold " + missing.join(" and ")
                              + ". The project opens without "
                              + (missing.size() > 1 ? "them." : "it."));
+    warnOfClipsNotWhole(clips);
+}
+
+void ProjectManager::extractClips(ClipExtractions& clips)
+{
+    if (clips.isEmpty())
+        return;
+    // On the pool: a clip may take minutes, and the window must answer
+    // meanwhile. No project action starts inside the wait.
+    QProgressDialog dialog;
+    dialog.setWindowTitle("Open Project");
+    dialog.setLabelText(clips.count() == 1 ? QString("Preparing the video clip")
+                                           : QString("Preparing %1 video clips").arg(clips.count()));
+    dialog.setRange(0, 0);
+    auto cancel = std::make_shared<std::atomic_bool>(false);
+    const QFuture<void> work =
+        QtConcurrent::run([&clips, cancel]() { clips.extract(cancel.get()); });
+    if (!PoolProgress::wait(&dialog, work, this, []() {})) {
+        // Cancel, or the program quitting: the clip under way stops at once
+        // and the rest are not begun; the items take what was made.
+        *cancel = true;
+        QFuture<void>(work).waitForFinished();
+    }
+}
+
+void ProjectManager::warnOfClipsNotWhole(const ClipExtractions& clips)
+{
+    QStringList lines;
+    for (const auto& cut : clips.cutClips()) {
+        lines << QString("The video clip %1 would take more room on the disk than can be spared: "
+                         "it shows its frames up to %2 s, then its last one.")
+                     .arg(cut.first)
+                     .arg(cut.second / 1000.0, 0, 'f', 1);
+    }
+    const QStringList stopped = clips.stoppedClips();
+    if (!stopped.isEmpty())
+        lines << QString("The frames of %1 were not all prepared: the project shows what was. "
+                         "Opening it again prepares them anew.")
+                     .arg(stopped.join(", "));
+    if (!lines.isEmpty())
+        Prompts::warning(projectPane, "Open Project", lines.join("\n"));
 }
 
 QStringList ProjectManager::dropMissingTracks()

@@ -17,6 +17,7 @@
 #include <optional>
 
 class BaseItem;
+class ClipExtractions;
 class ImageItem;
 struct LegacyCanvas;
 class QDomDocument;
@@ -238,6 +239,9 @@ private:
     bool readProjectArchive(const QString& file, const QString& folder, QDomDocument& document);
     bool readSettingsDocument(const QString& folder, QDomDocument& document);
     void loadSettingsDocument(const QDomDocument& document);
+    // Extracts the clips behind a progress window that Cancel ends.
+    void extractClips(ClipExtractions& clips);
+    void warnOfClipsNotWhole(const ClipExtractions& clips);
     // Returns the sound tracks it left out: named, but not in the project.
     QStringList readCanvasSettings(const QDomElement& settings);
     // Takes out the music and the voice-over when the working folder does

@@ -51,6 +51,14 @@ void SoundPlayerThread::playSequence(const Sequence& sequence)
     if (sequence.number != currentSequence)
         return;
     player.stop();
+    // The player takes a file by what it holds, whatever its name: a
+    // playlist would have it play files from anywhere on the disk. Every
+    // file it plays is a sound track of the project, as the tools read it.
+    if (!Utils::isReadableAs(sequence.file, Utils::MediaKind::Track)) {
+        qWarning() << "Not played, not a sound track:" << sequence.file;
+        placedAt = -1;
+        return;
+    }
     player.setMedia(QMediaContent(QUrl::fromLocalFile(sequence.file)));
     player.setVolume(sequence.volume);
     qDebug() << player.isSeekable();

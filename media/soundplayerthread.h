@@ -6,7 +6,7 @@
 #include <QThread>
 
 // Plays one working-folder audio file with a volume, a start position and an
-// optional loop. The player lives on the GUI thread; the thread only hands it
+// optional loop; a file that is no MP3 track is not played. The player lives on the GUI thread; the thread only hands it
 // the playback sequence, so starting never makes the owner wait.
 class SoundPlayerThread : public QThread
 {

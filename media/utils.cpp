@@ -10,11 +10,17 @@
 #include <QSaveFile>
 #include <QStorageInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "devicestreambuf.h"
 #include "toolprocess.h"
 
 #include <zipios++/zipoutputstream.h>
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/dict.h>
+}
 
 #include <minizip/unzip.h>
 
@@ -23,6 +29,7 @@
 #include <iostream>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <ostream>
 
 namespace {
@@ -78,8 +85,6 @@ const QString TEMP_WORK_PATH = makeWorkFolder();
 
 namespace {
 
-ToolProcess* m_ffmpegProcess = nullptr;
-
 // The tools sit beside the program: found from the program's own folder, not
 // from the current directory, which need not be that folder.
 QString appFolder()
@@ -94,32 +99,117 @@ QString FFMPEG_PATH()
     return appFolder() + "/bin/ffmpeg_mac/ffmpeg";
 }
 
-// How often a run that can be cancelled looks at its flag while its tool works.
-const int kCancelPollMs = 50;
+// How often a run looks at its flags and its watch while its tool works.
+const int kPollMs = 50;
 
-bool isCancelled(const std::atomic_bool* cancel)
+// Set once the program quits: a tool on a pool thread would otherwise keep
+// the program waiting for it at its end, for as long as the tool works.
+std::atomic_bool programEnding{false};
+
+void endForGood()
 {
-    return cancel && cancel->load();
+    programEnding = true;
 }
 
-// Waits for the tool to end. False when the flag was set first: the tool is
-// then killed, and gone when this returns.
-bool waitUnlessCancelled(QProcess& process, const std::atomic_bool* cancel)
+// When the main loop returns, every tool stops and none starts: what is left
+// is the application's end, which waits for the pool. Should an event loop
+// run again (a program, or a test, that goes on after a quit), tools may run
+// again; when the application object goes, for good.
+void stopToolsWhenTheProgramQuits()
 {
-    if (!cancel) {
-        process.waitForFinished(-1);
-        return true;
-    }
-    while (!process.waitForFinished(kCancelPollMs)) {
+    static std::once_flag connected;
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application)
+        return;
+    std::call_once(connected, [application]() {
+        QObject::connect(
+            application, &QCoreApplication::aboutToQuit, application,
+            [application]() {
+                Utils::stopAllTools();
+                static bool registered = false;
+                if (!registered)
+                    qAddPostRoutine(endForGood);
+                registered = true;
+                QTimer::singleShot(0, application, []() { programEnding = false; });
+            },
+            Qt::DirectConnection);
+    });
+}
+
+bool mustStop(const Utils::RunLimits& limits)
+{
+    return programEnding.load() || (limits.cancel && limits.cancel->load())
+           || (limits.keepGoing && !limits.keepGoing());
+}
+
+// Waits for the tool to end. False when it had to be stopped first: it is
+// then killed, and gone when this returns.
+bool waitUnlessStopped(QProcess& process, const Utils::RunLimits& limits)
+{
+    while (!process.waitForFinished(kPollMs)) {
         if (process.state() == QProcess::NotRunning)
             return true;
-        if (cancel->load()) {
+        if (mustStop(limits)) {
             process.kill();
             process.waitForFinished(-1);
             return false;
         }
     }
-    return true;
+    // A watch also sees what the tool left at its end.
+    return !limits.keepGoing || limits.keepGoing();
+}
+
+// The demuxers of each kind, as ffmpeg names them. None of them reads a
+// list of other files: no playlists (hls), no lists of files (concat), no
+// numbered picture files (image2), and the MP4 reader leaves the references
+// to other files that the format allows unread.
+QString formatsOf(Utils::MediaKind kind)
+{
+    switch (kind) {
+    case Utils::MediaKind::Clip:
+        return QStringLiteral("mov,mp4,m4a,3gp,3g2,mj2");
+    case Utils::MediaKind::Track:
+        return QStringLiteral("mp3");
+    case Utils::MediaKind::SoundFile:
+        return QStringLiteral("mp3,wav,ogg,flac,aiff,mov,mp4,m4a,3gp,3g2,mj2,matroska,webm");
+    case Utils::MediaKind::Made:
+        break;
+    }
+    return QStringLiteral("mov,mp4,m4a,3gp,3g2,mj2,mp3,wav,matroska,webm");
+}
+
+// Every kind at once: what an input that names none may be read as.
+QString anyKind()
+{
+    QStringList formats;
+    for (Utils::MediaKind kind : {Utils::MediaKind::Clip, Utils::MediaKind::Track,
+                                  Utils::MediaKind::SoundFile, Utils::MediaKind::Made}) {
+        for (const QString& format : formatsOf(kind).split(','))
+            if (!formats.contains(format))
+                formats << format;
+    }
+    return formats.join(',');
+}
+
+// ffmpeg reads each input as its options before "-i" say: those that force
+// a format ("-f") or limit the formats ("-format_whitelist") are kept; every
+// other input is limited to the kinds the program reads.
+QStringList withInputKinds(const QStringList& args)
+{
+    QStringList result;
+    int groupStart = 0; // where the options of the next input begin
+    for (int i = 0; i < args.size(); ++i) {
+        if (args.at(i) == "-i" && i + 1 < args.size()) {
+            const QStringList options = args.mid(groupStart, i - groupStart);
+            if (!options.contains("-f") && !options.contains("-format_whitelist"))
+                result << "-format_whitelist" << anyKind();
+            result << args.at(i) << args.at(i + 1);
+            groupStart = ++i + 1;
+            continue;
+        }
+        result << args.at(i);
+    }
+    return result;
 }
 
 } // namespace
@@ -137,27 +227,59 @@ QString Utils::soxPath()
     return appFolder() + "/bin/sox_mac/sox";
 }
 
-Utils::ToolRun Utils::runTool(const QString& program, const QStringList& args,
-                              const std::atomic_bool* cancel)
+QStringList Utils::input(const QString& path, MediaKind kind)
 {
-    if (isCancelled(cancel))
-        return ToolRun();
+    return {"-format_whitelist", formatsOf(kind), "-i", path};
+}
+
+bool Utils::isReadableAs(const QString& path, MediaKind kind)
+{
+    // As ffmpeg opens its input: the format found by probing the content
+    // must be one the list allows, or the file is not opened at all.
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "format_whitelist", formatsOf(kind).toUtf8().constData(), 0);
+    AVFormatContext* context = nullptr;
+    const int opened =
+        avformat_open_input(&context, QFile::encodeName(path).constData(), nullptr, &options);
+    av_dict_free(&options);
+    if (opened < 0)
+        return false;
+    avformat_close_input(&context);
+    return true;
+}
+
+void Utils::stopAllTools()
+{
+    programEnding = true;
+}
+
+Utils::ToolRun Utils::run(Tool tool, const QStringList& givenArgs, const RunLimits& limits)
+{
+    stopToolsWhenTheProgramQuits();
+    ToolRun run;
+    if (mustStop(limits)) {
+        run.stopped = true;
+        return run;
+    }
+    const QString program = tool == Tool::FFmpeg ? FFMPEG_PATH() : soxPath();
+    const QStringList args = tool == Tool::FFmpeg ? withInputKinds(givenArgs) : givenArgs;
+    qDebug() << program << args;
     ToolProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, args, QIODevice::ReadWrite);
     if (!process.waitForStarted(-1)) {
         // Otherwise a missing tool only shows as an empty report, far from its cause.
         qWarning() << "Cannot run" << program << ":" << process.errorString();
-        return ToolRun();
+        return run;
     }
     // Nothing is ever written to a tool; closing its input at once means a tool
     // that asks a question reads end-of-file instead of waiting for ever.
     process.closeWriteChannel();
-    if (!waitUnlessCancelled(process, cancel)) {
+    if (!waitUnlessStopped(process, limits)) {
         qDebug() << "Stopped" << program;
-        return ToolRun();
+        run.stopped = true;
+        return run;
     }
-    ToolRun run;
     run.output = QString::fromUtf8(process.readAll());
     qDebug() << run.output;
     // A tool killed by a signal may report the status 0.
@@ -169,46 +291,23 @@ Utils::ToolRun Utils::runTool(const QString& program, const QStringList& args,
     return run;
 }
 
+Utils::ToolRun Utils::run(Tool tool, const QStringList& args)
+{
+    return run(tool, args, RunLimits());
+}
+
 Utils::ToolRun Utils::runFFMPEG(const QStringList& args, const std::atomic_bool* cancel)
 {
-    qDebug() << args;
-    return runTool(FFMPEG_PATH(), args, cancel);
+    RunLimits limits;
+    limits.cancel = cancel;
+    return run(Tool::FFmpeg, args, limits);
 }
 
-Utils::ToolRun Utils::runSOX(const QStringList& args)
+Utils::ToolRun Utils::runSOX(const QStringList& args, const std::atomic_bool* cancel)
 {
-    return runTool(soxPath(), args);
-}
-
-QString Utils::executeSyncFFMPEG(const QStringList& args, const std::atomic_bool* cancel)
-{
-    return runFFMPEG(args, cancel).output;
-}
-
-QString Utils::executeSyncSOX(const QStringList& args)
-{
-    return runSOX(args).output;
-}
-
-int Utils::executeASyncFFMPEG(const QStringList& args)
-{
-    // Nothing collects this process; the next start replaces the pointer and
-    // the finished process frees itself.
-    m_ffmpegProcess = new ToolProcess();
-    m_ffmpegProcess->setProcessChannelMode(QProcess::MergedChannels);
-    QObject::connect(m_ffmpegProcess, qOverload<int, QProcess::ExitStatus>(&QProcess::finished),
-                     m_ffmpegProcess, &QObject::deleteLater);
-    QObject::connect(m_ffmpegProcess, &QProcess::errorOccurred, m_ffmpegProcess,
-                     [process = m_ffmpegProcess](QProcess::ProcessError error) {
-                         if (error != QProcess::FailedToStart)
-                             return;
-                         qWarning() << "Cannot run" << process->program() << ":"
-                                    << process->errorString();
-                         process->deleteLater();
-                     });
-    m_ffmpegProcess->start(FFMPEG_PATH(), args);
-    m_ffmpegProcess->closeWriteChannel();
-    return 0;
+    RunLimits limits;
+    limits.cancel = cancel;
+    return run(Tool::Sox, args, limits);
 }
 
 QString Utils::getTempFile(const QString& suffix)
@@ -306,18 +405,26 @@ double Utils::parseDuration(const QString& toolOutput)
     return 0;
 }
 
-double Utils::getMediaDuration(const QString& path)
+double Utils::getMediaDuration(const QString& path, MediaKind kind)
 {
-    return parseDuration(executeSyncFFMPEG(QStringList() << "-i" << path));
+    return parseDuration(runFFMPEG(input(path, kind)).output);
 }
 
-QString Utils::getAudioTrackFromVideo(const QString& videoPath, const std::atomic_bool* cancel)
+QString Utils::getAudioTrackFromVideo(const QString& videoPath, const std::atomic_bool* cancel,
+                                      qint64 maxMs, const std::function<bool(qint64)>& fits)
 {
     const QString out = getTempFile(".mp3");
-    const ToolRun run = runFFMPEG(QStringList() << "-i" << videoPath << "-ab" << "160k" << "-ac"
-                                                << "2" << "-ar" << "44100" << "-vn" << out,
-                                  cancel);
-    if (isCancelled(cancel)) {
+    QStringList args = input(videoPath, MediaKind::Clip);
+    // Sound past the time the clip plays is never heard.
+    if (maxMs >= 0)
+        args << "-t" << QString::number(maxMs / 1000.0, 'f', 3);
+    args << "-ab" << "160k" << "-ac" << "2" << "-ar" << "44100" << "-vn" << out;
+    RunLimits limits;
+    limits.cancel = cancel;
+    if (fits)
+        limits.keepGoing = [&out, &fits]() { return fits(QFileInfo(out).size()); };
+    const ToolRun run = Utils::run(Tool::FFmpeg, args, limits);
+    if (run.stopped) {
         // A track cut short by the stop is no track.
         QFile::remove(out);
         return QString();
@@ -372,20 +479,25 @@ QString Utils::getAudioTrackFromVideoOffset(const QString& name, double offsetMs
     const QString track = getTempFile(".wav");
     const bool decoded =
         runFFMPEG(QStringList{"-f", "lavfi", "-t", QString::number(offsetMs / 1000.0, 'g', 6),
-                              "-i", "aevalsrc=0", "-i", path, "-map", "0:a"}
-                  + kWavOutput + QStringList{silence, "-map", "1:a"} + kWavOutput
-                  + QStringList{track})
+                              "-i", "aevalsrc=0"}
+                  + input(path, MediaKind::Track) + QStringList{"-map", "0:a"} + kWavOutput
+                  + QStringList{silence, "-map", "1:a"} + kWavOutput + QStringList{track})
             .succeeded;
     const QString joined = getTempFile(".wav");
-    const bool succeeded = decoded && runSOX(QStringList() << silence << track << joined).succeeded;
+    // sox takes a file by its name's extension, a playlist's among them:
+    // these are the WAV files just written, whatever their names.
+    const bool succeeded =
+        decoded
+        && runSOX(QStringList{"-t", "wav", silence, "-t", "wav", track, joined}).succeeded;
     return bareNameOfWritten(succeeded, joined, "Delaying " + name);
 }
 
 QString Utils::getAudioTrackAsWav(const QString& name)
 {
     const QString wav = getTempFile(".wav");
-    const ToolRun run = runFFMPEG(QStringList{"-i", QDir::toNativeSeparators(TEMP_WORK_PATH) + name}
-                                  + kWavOutput + QStringList{"-vn", wav});
+    const ToolRun run =
+        runFFMPEG(input(QDir::toNativeSeparators(TEMP_WORK_PATH) + name, MediaKind::Track)
+                  + kWavOutput + QStringList{"-vn", wav});
     return bareNameOfWritten(run.succeeded, wav, "Decoding " + name);
 }
 

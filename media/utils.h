@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <optional>
 
 class QTemporaryDir;
@@ -22,14 +23,35 @@ extern const QString TEMP_WORK_PATH;
 // programs, names in the working folder, durations, sound tracks, folder copies.
 // Every function is static and may be called from any thread.
 //
-// A run given a cancel flag stops its tool as soon as another thread sets the
-// flag, and does not start one once it is set; a stopped run gives "".
+// Every ffmpeg and sox run goes through one runner (run): tools start in a
+// session of their own and never outlive the program; a run is judged by the
+// tool's exit status; a run stops its tool as soon as its cancel flag is set
+// or its watch says so, and once the program quits every tool is stopped and
+// none starts. A stopped run gives no output.
 class Utils
 {
 public:
     Utils();
     ~Utils();
 
+    // What a tool may read a file as. A file of the project is read only as
+    // the kind of media the program expects of it, never as a list, a script
+    // or a playlist: read so, a file of a few lines has the tool read other
+    // files in its place, anywhere on the user's disk.
+    enum class MediaKind {
+        Clip,      // a video clip: MP4
+        Track,     // music, a voice-over, a clip's sound track: MP3
+        SoundFile, // a sound file the user chooses or records, to be made a track
+        Made,      // what the program made itself: films and sound
+    };
+    // The ffmpeg arguments that read a file as that kind and nothing else.
+    static QStringList input(const QString& path, MediaKind kind);
+    // Would ffmpeg read the file as that kind? Asked of the libraries the
+    // tool is built on, without running it: for the players, which must not
+    // play what the tools refuse.
+    static bool isReadableAs(const QString& path, MediaKind kind);
+
+    enum class Tool { FFmpeg, Sox };
     // How a tool's run ended, and all it wrote on its two channels.
     struct ToolRun
     {
@@ -37,16 +59,27 @@ public:
         // It ran to its end on its own and gave the status 0: it was not
         // stopped, killed or crashed, and reported no failure.
         bool succeeded = false;
+        // Its caller, or the program's end, stopped it or kept it from
+        // starting.
+        bool stopped = false;
     };
-    // Tools run in a session of their own: signals from the program's
-    // terminal never reach them.
+    struct RunLimits
+    {
+        // Set by another thread: the tool is stopped.
+        const std::atomic_bool* cancel = nullptr;
+        // Asked now and then while the tool works: false stops it.
+        std::function<bool()> keepGoing;
+    };
+    // The one way the program runs a tool. An ffmpeg input whose format the
+    // arguments do not force, nor limit to a kind (input), is read as any of
+    // the kinds above and nothing else.
+    static ToolRun run(Tool tool, const QStringList& args, const RunLimits& limits);
+    static ToolRun run(Tool tool, const QStringList& args);
     static ToolRun runFFMPEG(const QStringList& args, const std::atomic_bool* cancel = nullptr);
-    static ToolRun runSOX(const QStringList& args);
-    // The text of a run, whatever its end.
-    static QString executeSyncFFMPEG(const QStringList& args,
-                                     const std::atomic_bool* cancel = nullptr);
-    static QString executeSyncSOX(const QStringList& args);
-    static int executeASyncFFMPEG(const QStringList& args);
+    static ToolRun runSOX(const QStringList& args, const std::atomic_bool* cancel = nullptr);
+    // The program is ending: every tool running is stopped, and none starts
+    // until an event loop runs again. Called when the main loop returns.
+    static void stopAllTools();
 
     static QString ffmpegPath();
     static QString soxPath();
@@ -61,11 +94,18 @@ public:
     static bool removeDir(const QString& dirName);
 
     // Read from the report ffmpeg gives on a file when no output is named; a
-    // run that ends so always fails, and only the report tells.
-    static double getMediaDuration(const QString& path);
+    // run that ends so always fails, and only the report tells. 0 for a file
+    // that is not of the kind.
+    static double getMediaDuration(const QString& path, MediaKind kind = MediaKind::Made);
     static double parseDuration(const QString& toolOutput);
+    // The sound of a clip as a new MP3 in the working folder, at most
+    // maxMs of it (all of it for a negative maxMs): its bare name, "" for a
+    // clip without sound, one that could not be read, or a run that was
+    // stopped (its watch, given one, is asked as it writes).
     static QString getAudioTrackFromVideo(const QString& videoPath,
-                                          const std::atomic_bool* cancel = nullptr);
+                                          const std::atomic_bool* cancel = nullptr,
+                                          qint64 maxMs = -1,
+                                          const std::function<bool(qint64 written)>& fits = {});
     // For an offset above 0: a new WAV of that much silence followed by the
     // track, the bare name of which comes back ("" when a tool failed or
     // nothing was written). For any other offset the name comes back as it
@@ -128,9 +168,6 @@ public:
     void OnReadyRead();
     void OnProcessFinished(int exitCode, QProcess::ExitStatus exitStatus);
 
-private:
-    static ToolRun runTool(const QString& program, const QStringList& args,
-                           const std::atomic_bool* cancel = nullptr);
 };
 
 #endif // UTILS_H

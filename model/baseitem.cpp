@@ -606,6 +606,19 @@ void BaseItem::loadPictureAndStrokes()
         takeStrokes(shared ? shared : readStrokes(path, std::move(svg)));
 }
 
+void BaseItem::takeSharedMedia(const QString& name, bool withStrokes)
+{
+    svgpath = name;
+    if (withStrokes)
+        loadPictureAndStrokes();
+    else
+        loadPicture();
+    if (itemType == ITEM_VIDEO)
+        videoFrame = picture;
+    width = int(naturalWidth);
+    height = int(naturalHeight);
+}
+
 void BaseItem::loadVideoFrame(QString file, QString extension)
 {
     svgpath = Utils::getSecondsName("element-", extension);

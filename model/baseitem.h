@@ -192,6 +192,9 @@ protected:
     void keepReadResizeInRange();
     // After the elements: the picture and strokes from the media file.
     void loadReadMedia();
+    // Takes as media a working-folder file that loadImage (withStrokes) or
+    // loadVideoFrame copied for another item: items may share one copy.
+    void takeSharedMedia(const QString& name, bool withStrokes);
     // The text of an element's first child node, empty for an empty element.
     static QString elementText(const QDomNode& element);
 

@@ -3,20 +3,27 @@
 
 #include "baseitem.h"
 #include "edgepass.h"
+#include "framelist.h"
 #include "soundplayerthread.h"
 
-#include <QFileInfoList>
 #include <QString>
 
 #include <atomic>
+
+class DiskAllowance;
 
 // The quality of extracted frames: PNG files, or JPEG files for any other value.
 enum VIDEO_QUALITY { VIDEO_QUALITY_HIGH = 0, VIDEO_QUALITY_NORMAL = 1 };
 
 // A video clip on a slide. The clip's copy lives in the working folder; its
-// frames are extracted into a folder of their own at the canvas size, 25 per
-// second, and its sound into an MP3 track. The item shows the first frame or
-// the sketch traced from it, then the frame that belongs to the time played.
+// frames are extracted into a folder of their own at the canvas size, at
+// most 25 per second, and its sound into an MP3 track. The item shows the
+// first frame or the sketch traced from it, then the frame that belongs to
+// the time played.
+//
+// What a clip gives is bounded by what it holds, not by the time it claims:
+// no frame is made where the clip has none, and frames, sketch and sound
+// together never take more of the disk than a DiskAllowance leaves.
 class VideoItem : public BaseItem
 {
     Q_OBJECT
@@ -29,7 +36,33 @@ public:
         QString firstFrame; // full path of the first frame file
         QString sketch;     // full path of the sketch SVG; "" when none was made
         QString track;      // bare name of the sound track; "" for a clip without sound
+        FrameList frames;   // the frame files, listed once they are written
+        // The disk allowance ended the extraction before the clip did: the
+        // clip shows its last frame from framesEndMs on, and may have no
+        // sound or sketch.
+        bool cut = false;
+        qint64 framesEndMs = 0;
+        // A cancel stopped it: what was made is kept, the rest is missing.
+        bool stopped = false;
+        // The copies of the first frame and of the sketch that the first
+        // item to take the media made: the items of one clip share them.
+        QString framePicture;
+        QString sketchPicture;
     };
+
+    // How a frame extraction ended.
+    enum class FramesEnd { Whole, Cut, Stopped };
+
+    // The elements of an item element that say which clip it shows and how,
+    // read as fromXML reads them.
+    struct ClipElements
+    {
+        QString videofilename;
+        int videoduration = 0;
+        bool issketchvideo = false;
+        bool ishighquality = false;
+    };
+    static ClipElements readClipElements(const QDomNode& node, bool warn);
 
     VideoItem();
     ~VideoItem() override;
@@ -37,11 +70,17 @@ public:
     void getXML(QXmlStreamWriter& writer) override;
     void fromXML(QDomNode node) override;
 
-    // Writes the clip's frames into a new folder at the canvas size: every
-    // frame, or the first maxFrames of them. A cancel flag set meanwhile stops
-    // the run (Utils::executeSyncFFMPEG).
-    static void getVideoFrames(const QString& clipPath, const QString& folder, int quality,
-                               int maxFrames = -1, const std::atomic_bool* cancel = nullptr);
+    // Writes the clip's frames into a new folder at the canvas size: those
+    // of its whole length, or of its first maxFrames places (40 ms each).
+    // One file for each place where the clip has a picture: "image-" + the
+    // place counted from 1, so that file names follow time and a clip whose
+    // pictures lie far apart gives few files; the first is always
+    // "image-00000001". Within the allowance (given none: one measured
+    // now), which it is charged with; past it the later frames are left
+    // out. A cancel flag set meanwhile stops the run.
+    static FramesEnd getVideoFrames(const QString& clipPath, const QString& folder, int quality,
+                                    int maxFrames = -1, const std::atomic_bool* cancel = nullptr,
+                                    DiskAllowance* allowance = nullptr);
     static QString getImageExtension(int quality);
     // How many frames an item whose clip plays this many milliseconds can
     // show: one per 40 ms and the one at its end. A clip whose frames lie far
@@ -50,19 +89,22 @@ public:
     // The frame of a clip time: truncated toward zero, so -39 ms is still
     // frame 0; negative for a time before the clip.
     static int frameIndex(double ms);
-    // Frames (as many as a clip of durationMs shows), optional sketch of the
-    // first frame and sound of a clip. Touches no item and loads pictures only
-    // as images: safe on a worker thread with an edge pass of its own. Once a
-    // cancel flag is set, nothing more is made and what was is left to the
-    // caller.
+    // Frames and sound (as much as a clip of durationMs shows), optional
+    // sketch of the first frame, within the allowance (given none: one
+    // measured now). Touches no item and loads pictures only as images: safe
+    // on a worker thread with an edge pass of its own. Once a cancel flag is
+    // set, nothing more is made and what was is left to the caller.
     static Media extractMedia(const QString& clipPath, int quality, bool sketch, EdgePass& pass,
-                              int durationMs, const std::atomic_bool* cancel = nullptr);
+                              int durationMs, const std::atomic_bool* cancel = nullptr,
+                              DiskAllowance* allowance = nullptr);
     // The sketch SVG of a frame file; "" when the frame cannot be read.
     static QString sketchOfFrame(const QString& framePath, EdgePass& pass);
 
     // Takes extracted media on the GUI thread: the sketch (strokes and
-    // picture) or the first frame as the item's media, the frames and the track.
-    void takeMedia(const Media& media, bool sketch);
+    // picture) or the first frame as the item's media, the frames (as many
+    // as the item shows) and the track. The copy the item makes of its
+    // picture is noted in the media, for the next item of the clip to share.
+    void takeMedia(Media& media, bool sketch);
 
     void setVideoFramesPath(const QString& folder);
     // The sketch SVG of a frame with this item's working images. The two
@@ -78,7 +120,7 @@ public:
     void stopSoundPlayback();
 
     SoundPlayerThread soundThread;
-    QFileInfoList frameFiles;
+    FrameList frameFiles;
     QString videofilename;
     QString framesPath;
     QString audioTrackFile;
@@ -88,7 +130,6 @@ public:
     bool soundStarted = false;
 
 private:
-    void readElement(const QString& name, const QString& value);
     void renderFrame(const QString& framePath);
 
     // What videoFrame was last rendered from, so that a frame asked for

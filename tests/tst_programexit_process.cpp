@@ -14,6 +14,7 @@
 #include "ziptools.h"
 
 #include <QApplication>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProgressDialog>
@@ -152,6 +153,18 @@ QStringList workingFolders(const QString& temp)
     return QDir(temp).entryList({"SCB-*"}, QDir::AllEntries | QDir::Hidden);
 }
 
+// The frame files below a temp folder.
+int framesWritten(const QString& temp)
+{
+    int count = 0;
+    QDirIterator it(temp, {"image-*"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        ++count;
+    }
+    return count;
+}
+
 } // namespace
 
 class TestProgramExit : public QObject
@@ -159,7 +172,9 @@ class TestProgramExit : public QObject
     Q_OBJECT
 
     QTemporaryDir dir;
-    QString dayApart;
+    // Three minutes of tiny pictures, each written at the canvas size: some
+    // minutes of work for ffmpeg.
+    QString longClip;
 
     QProcessEnvironment environmentWithTemp(const QString& temp)
     {
@@ -169,6 +184,19 @@ class TestProgramExit : public QObject
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         environment.remove("SCB_ROLE");
         return environment;
+    }
+
+    // Starts this test program as the program's window opening a project,
+    // its standard error into a log beside its temp folder.
+    bool startOpening(QProcess& program, const QString& temp, const QString& project)
+    {
+        QProcessEnvironment environment = environmentWithTemp(temp);
+        environment.insert("SCB_ROLE", "opened-project");
+        environment.insert("SCB_PROJECT", project);
+        program.setProcessEnvironment(environment);
+        program.setStandardErrorFile(temp + ".log");
+        program.start(QCoreApplication::applicationFilePath(), QStringList());
+        return program.waitForStarted(kHangGuardMs);
     }
 
     // Starts this test program in the role its environment names, its
@@ -202,10 +230,10 @@ private slots:
             if (::sigaction(number, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
                 std::signal(number, SIG_DFL);
         }
-        // Two frames a day apart: over two million frames, hours of work for
-        // ffmpeg.
-        dayApart = dir.filePath("a day apart.mp4");
-        QVERIFY(TestMedia::makeGapClip(dayApart, 24 * 60 * 60));
+        longClip = dir.filePath("three minutes.mp4");
+        QVERIFY(TestMedia::runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=32x24:rate=25", "-t",
+                                      "180", "-c:v", "libx264", "-preset", "ultrafast",
+                                      "-pix_fmt", "yuv420p", longClip}));
     }
 
     void signalEndsTheProgramAsAQuitDoes_data()
@@ -255,7 +283,7 @@ private slots:
         const QString temp = dir.filePath("import");
         QProcessEnvironment environment = environmentWithTemp(temp);
         environment.insert("SCB_ROLE", "cancelled-import");
-        environment.insert("SCB_CLIP", dayApart);
+        environment.insert("SCB_CLIP", longClip);
         QProcess program;
         program.setProcessEnvironment(environment);
         program.setStandardOutputFile(temp + ".log");
@@ -297,14 +325,8 @@ private slots:
                          {"star.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='90' "
                                       "height='60'><path d='M 5 5 L 85 55' stroke='#000000' "
                                       "stroke-width='4'/></svg>"}});
-        QProcessEnvironment environment = environmentWithTemp(temp);
-        environment.insert("SCB_ROLE", "opened-project");
-        environment.insert("SCB_PROJECT", project);
         QProcess program;
-        program.setProcessEnvironment(environment);
-        program.setStandardErrorFile(temp + ".log");
-        program.start(QCoreApplication::applicationFilePath(), QStringList());
-        QVERIFY(program.waitForStarted(kHangGuardMs));
+        QVERIFY(startOpening(program, temp, project));
         QVERIFY(QTest::qWaitFor(
             [&]() { return program.canReadLine() || program.state() != QProcess::Running; },
             kHangGuardMs));
@@ -371,6 +393,64 @@ private slots:
         QCOMPARE(workingFolders(temp), QStringList());
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
+    }
+
+    void noToolOutlivesTheProgram_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM: it ends as a quit does, at once") << int(SIGTERM);
+        QTest::newRow("SIGKILL: its tools go with it") << int(SIGKILL);
+    }
+
+    // The program is ended while it opens a project and ffmpeg writes the
+    // frames of its clip. Run on the window's thread, the clip kept a
+    // termination signal waiting for minutes; and ffmpeg outlived a killed
+    // program, writing frames into a folder that nothing removes any more.
+    void noToolOutlivesTheProgram()
+    {
+        QFETCH(int, signal);
+        const QString temp = dir.filePath(QString("opening-%1").arg(signal));
+        const QString project = dir.filePath("long clip.scb3");
+        if (!QFileInfo::exists(project)) {
+            ZipTools::write(
+                project,
+                {{"settings.xml", "<root><slide><items><item type=\"2\"><videofilename>"
+                                  "long.mp4</videofilename><videoduration>180000</videoduration>"
+                                  "<ishighquality>1</ishighquality></item></items></slide></root>"},
+                 {"long.mp4", TestFiles::readAll(longClip)}});
+        }
+        QProcess program;
+        QVERIFY(startOpening(program, temp, project));
+        // The program's tools name its working folder, below the temp folder.
+        QVERIFY(QTest::qWaitFor(
+            [&]() {
+                return !TestProcesses::mentioning(temp + "/").isEmpty()
+                       || program.state() != QProcess::Running;
+            },
+            kHangGuardMs));
+        QVERIFY(QTest::qWaitFor([&]() { return framesWritten(temp) > 0; }, kHangGuardMs));
+        QCOMPARE(program.state(), QProcess::Running);
+
+        QElapsedTimer sinceSignal;
+        sinceSignal.start();
+        QCOMPARE(::kill(pid_t(program.processId()), signal), 0);
+        const bool ended = program.waitForFinished(kHangGuardMs);
+        const qint64 endedAfter = sinceSignal.elapsed();
+        QVERIFY(QTest::qWaitFor([&]() { return TestProcesses::mentioning(temp + "/").isEmpty(); },
+                                5000));
+        if (!ended)
+            program.kill();
+        QVERIFY2(ended, "the program runs on after the signal");
+        if (signal == SIGTERM) {
+            QVERIFY2(endedAfter < 10000, qPrintable(QString("ended after %1 ms").arg(endedAfter)));
+            QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(program.exitCode(), 0);
+            QCOMPARE(workingFolders(temp), QStringList());
+        }
+        // Nothing writes into the folder any more.
+        const int written = framesWritten(temp);
+        QTest::qWait(500);
+        QCOMPARE(framesWritten(temp), written);
     }
 
     // Ctrl+C in the terminal reaches every process of the terminal's

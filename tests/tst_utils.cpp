@@ -41,8 +41,8 @@ int start()
 int tools(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    std::printf("ffmpeg:[%s]\n", qPrintable(Utils::executeSyncFFMPEG({"-version"})));
-    std::printf("sox:[%s]\n", qPrintable(Utils::executeSyncSOX({"-n", "-n", "trim", "0", "0"})));
+    std::printf("ffmpeg:[%s]\n", qPrintable(Utils::runFFMPEG({"-version"}).output));
+    std::printf("sox:[%s]\n", qPrintable(Utils::runSOX({"-n", "-n", "trim", "0", "0"}).output));
     std::printf("duration:%g\n", Utils::getMediaDuration("anything.mp3"));
     return 0;
 }
@@ -162,11 +162,14 @@ private slots:
         QCOMPARE(Utils::getAudioTrackFromVideo(silent), QString());
 
         // Nor does one whose ffmpeg is killed on the way, a track that ends
-        // early: the clip comes through a named pipe, and ffmpeg reads five
-        // seconds of it before it writes anything.
-        const QString tone = scratch.filePath("thirty seconds.mp3");
-        QVERIFY(TestMedia::makeTone(tone, 30, 500));
-        const QString piped = scratch.filePath("piped clip.mp3");
+        // early: the clip comes through a named pipe, its index first, and
+        // ffmpeg reads a few seconds of it before it writes anything.
+        const QString tone = scratch.filePath("thirty seconds.mp4");
+        QVERIFY(TestMedia::runFfmpeg({"-f", "lavfi", "-i", "color=c=black:s=32x24:r=25:d=30",
+                                      "-f", "lavfi", "-i", "sine=frequency=500:duration=30",
+                                      "-c:v", "libx264", "-c:a", "aac", "-movflags", "+faststart",
+                                      tone}));
+        const QString piped = scratch.filePath("piped clip.mp4");
         QCOMPARE(::mkfifo(QFile::encodeName(piped).constData(), 0600), 0);
         Utils::clearTemp();
         QFuture<QString> killed =
@@ -465,17 +468,17 @@ private slots:
         // end-of-file and gives up instead of waiting for an answer.
         const QString out = scratch.filePath("exists.mp3");
         QVERIFY(TestMedia::makeTone(out, 0.2));
-        const QString text = Utils::executeSyncFFMPEG(
-            {"-f", "lavfi", "-i", "sine=duration=0.1", out});
+        const QString text = Utils::runFFMPEG(
+            {"-f", "lavfi", "-i", "sine=duration=0.1", out}).output;
         QVERIFY2(text.contains("Overwrite?") || text.contains("exists"), qPrintable(text));
 
-        QVERIFY(Utils::executeSyncSOX({"no-such-file.wav", "-n"}).contains("FAIL"));
-        QVERIFY(Utils::executeSyncSOX({"-n", "-n", "trim", "0", "0"}).trimmed().isEmpty());
+        QVERIFY(Utils::runSOX({"no-such-file.wav", "-n"}).output.contains("FAIL"));
+        QVERIFY(Utils::runSOX({"-n", "-n", "trim", "0", "0"}).output.trimmed().isEmpty());
 
         // Tools are found beside the program, wherever the current directory is.
         const QString before = QDir::currentPath();
         QDir::setCurrent(scratch.path());
-        QVERIFY(Utils::executeSyncFFMPEG({"-version"}).contains("ffmpeg version"));
+        QVERIFY(Utils::runFFMPEG({"-version"}).output.contains("ffmpeg version"));
         QDir::setCurrent(before);
     }
 
@@ -540,24 +543,24 @@ private slots:
         // Shared with the run, which a failed test would leave behind.
         const auto flag = std::make_shared<std::atomic_bool>(false);
         std::atomic_bool& cancel = *flag;
-        QFuture<QString> running = QtConcurrent::run(
-            [flag, endless]() { return Utils::executeSyncFFMPEG(endless, flag.get()); });
+        QFuture<Utils::ToolRun> running = QtConcurrent::run(
+            [flag, endless]() { return Utils::runFFMPEG(endless, flag.get()); });
         QVERIFY(QTest::qWaitFor([&]() { return !TestProcesses::mentioning(mark).isEmpty(); },
                                 60000));
         cancel = true;
         // At once, and with the tool gone.
         QVERIFY(QTest::qWaitFor([&]() { return running.isFinished(); }, 60000));
-        QCOMPARE(running.result(), QString());
+        QCOMPARE(running.result().output, QString());
+        QVERIFY(running.result().stopped);
         QCOMPARE(TestProcesses::mentioning(mark), QList<qint64>());
 
         // Once the flag is set, no tool starts.
         const QString out = scratch.filePath("never.mp3");
-        QCOMPARE(Utils::executeSyncFFMPEG({"-f", "lavfi", "-i", "sine=duration=0.1", out}, &cancel),
-                 QString());
+        QVERIFY(Utils::runFFMPEG({"-f", "lavfi", "-i", "sine=duration=0.1", out}, &cancel).stopped);
         QVERIFY(!QFileInfo::exists(out));
         // A flag never set changes nothing.
         cancel = false;
-        QVERIFY(Utils::executeSyncFFMPEG({"-version"}, &cancel).contains("ffmpeg version"));
+        QVERIFY(Utils::runFFMPEG({"-version"}, &cancel).output.contains("ffmpeg version"));
     }
 
     void cleanup()

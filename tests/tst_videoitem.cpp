@@ -1,3 +1,4 @@
+#include "diskallowance.h"
 #include "media.h"
 #include "projectsettings.h"
 #include "pulse.h"
@@ -25,14 +26,40 @@ class TestVideoItem : public QObject
 
     static QString makeFrameFolder(int count)
     {
+        QList<int> numbers;
+        for (int k = 0; k < count; ++k)
+            numbers << k + 1;
+        return makeFrameFolder(numbers);
+    }
+
+    // Frames of these numbers, the k-th of them in the colour that names k.
+    static QString makeFrameFolder(const QList<int>& numbers)
+    {
         const QString folder = Utils::getTempFile("");
         QDir().mkdir(folder);
-        for (int k = 0; k < count; ++k) {
+        for (int k = 0; k < numbers.size(); ++k) {
             QImage frame(16, 12, QImage::Format_RGB32);
             frame.fill(frameColour(k));
-            frame.save(folder + QString("/image-%1.png").arg(k + 1, 8, 10, QChar('0')));
+            frame.save(folder + QString("/image-%1.png").arg(numbers.at(k), 8, 10, QChar('0')));
         }
         return folder;
+    }
+
+    // A 32x24 clip of a red picture and, gapSeconds later, a blue one.
+    static bool makeTwoPicturesApart(const QString& path, double gapSeconds)
+    {
+        return TestMedia::runFfmpeg(
+            {"-f", "lavfi", "-i",
+             "color=c=red:s=32x24:r=25:d=0.08,drawbox=c=blue:t=fill:enable='eq(n,1)'", "-vf",
+             QString("setpts='if(eq(N,0),0,%1/TB)'").arg(gapSeconds), "-fps_mode", "passthrough",
+             "-c:v", "libx264", "-pix_fmt", "yuv420p", path});
+    }
+
+    // The colour at the middle of the frame the item shows.
+    static QColor shownColour(const VideoItem& item)
+    {
+        const QImage image = item.videoFrame.toImage();
+        return image.pixelColor(image.width() / 2, image.height() / 2);
     }
 
     // An item of the frames' own size, as an extraction at that canvas size gives.
@@ -132,6 +159,30 @@ private slots:
             item->updateVideoFrame(ms);
             QCOMPARE(shownFrame(*item), 1);
         }
+    }
+
+    void aFrameStandsUntilTheNext_data()
+    {
+        QTest::addColumn<double>("ms");
+        QTest::addColumn<int>("expected");
+        // Frames at places 0, 4 and 8 (0, 160 and 320 ms), as a clip of a
+        // picture every 160 ms gives them.
+        QTest::newRow("0 ms: the first") << 0.0 << 0;
+        QTest::newRow("159 ms: still the first") << 159.0 << 0;
+        QTest::newRow("160 ms: the second") << 160.0 << 1;
+        QTest::newRow("319 ms: still the second") << 319.0 << 1;
+        QTest::newRow("320 ms: the third") << 320.0 << 2;
+        QTest::newRow("long after: the last stays") << 60000.0 << 2;
+    }
+
+    void aFrameStandsUntilTheNext()
+    {
+        QFETCH(double, ms);
+        QFETCH(int, expected);
+        auto item = itemOver(makeFrameFolder(QList<int>{1, 5, 9}));
+        QCOMPARE(item->frameFiles.size(), 3);
+        item->updateVideoFrame(ms);
+        QCOMPARE(shownFrame(*item), expected);
     }
 
     void frameFollowsTheItemsSizeAndTurn()
@@ -263,34 +314,121 @@ private slots:
         QCOMPARE(VideoItem::framesFor(ms), frames);
     }
 
-    void openingExtractsOnlyTheFramesTheClipShows_data()
+    void framesOnlyWhereTheClipHasPictures_data()
     {
         QTest::addColumn<int>("duration");
-        QTest::addColumn<int>("frames");
-        QTest::newRow("1000 ms in the project") << 1000 << 26;
-        QTest::newRow("2020 ms") << 2020 << 51;
-        QTest::newRow("0 ms: the first frame only") << 0 << 1;
+        QTest::addColumn<QStringList>("frames");
+        QTest::newRow("1000 ms in the project: the first picture, no copies of it")
+            << 1000 << QStringList{"image-00000001.jpg"};
+        QTest::newRow("the whole 601 s: its two pictures and nothing between")
+            << 601040 << QStringList{"image-00000001.jpg", "image-00015026.jpg"};
+        QTest::newRow("0 ms: the first frame only") << 0 << QStringList{"image-00000001.jpg"};
     }
 
-    void openingExtractsOnlyTheFramesTheClipShows()
+    // Two pictures 601 s apart: ffmpeg at a steady 25 frames a second makes
+    // a copy of the first for every 40 ms of the gap, 15,026 files, and a
+    // clip of a few hundred bytes that claims a day fills the disk with two
+    // million. A frame is made only where the clip has a picture, named by
+    // its place in time; the item shows each until the next.
+    void framesOnlyWhereTheClipHasPictures()
     {
         QFETCH(int, duration);
-        QFETCH(int, frames);
+        QFETCH(QStringList, frames);
         ProjectSettings::nCanvasWidth = 16;
         ProjectSettings::nCanvasHeight = 12;
-        // Two frames 601 s apart: every 40 ms of the gap would be a frame of
-        // its own, 15,001 in all, whatever time the project gives the clip.
         const QString name = QFileInfo(Utils::getTempFile(".mp4")).fileName();
-        QVERIFY(TestMedia::makeGapClip(TEMP_WORK_PATH + name, 601));
+        QVERIFY(makeTwoPicturesApart(TEMP_WORK_PATH + name, 601));
         VideoItem item;
         read(item, QString("<item type=\"2\"><videofilename>%1</videofilename>"
                            "<videoduration>%2</videoduration></item>")
                        .arg(name)
                        .arg(duration));
-        QCOMPARE(item.frameFiles.size(), frames);
-        QCOMPARE(QDir(item.framesPath).entryList(QDir::Files).size(), frames);
-        QCOMPARE(item.frameFiles.first().fileName(), QString("image-00000001.jpg"));
+        QCOMPARE(QDir(item.framesPath).entryList(QDir::Files, QDir::Name), frames);
+        QCOMPARE(item.frameFiles.size(), frames.size());
         QCOMPARE(QSize(item.width, item.height), QSize(16, 12));
+        item.updateVideoFrame(600999);
+        QVERIFY2(shownColour(item).red() > 200, qPrintable(shownColour(item).name()));
+        item.updateVideoFrame(601000);
+        const QColor last = shownColour(item);
+        QVERIFY2(frames.size() == 1 ? last.red() > 200 : last.blue() > 200, qPrintable(last.name()));
+    }
+
+    // A clip whose picture begins after its sound: its first picture stands
+    // from the start, as the item's own picture does.
+    void aClipWhosePictureBeginsLate()
+    {
+        ProjectSettings::nCanvasWidth = 16;
+        ProjectSettings::nCanvasHeight = 12;
+        const QString clip = Utils::getTempFile(".mp4");
+        QVERIFY(TestMedia::runFfmpeg(
+            {"-f", "lavfi", "-i",
+             "color=c=red:s=32x24:r=25:d=1,drawbox=c=lime:t=fill:enable='gte(t,0.2)'", "-f",
+             "lavfi", "-i", "sine=duration=1.5", "-vf", "setpts=PTS+0.48/TB", "-c:v", "libx264",
+             "-pix_fmt", "yuv420p", "-c:a", "aac", clip}));
+        const QString folder = Utils::getTempFile("");
+        VideoItem::getVideoFrames(clip, folder, VIDEO_QUALITY_HIGH);
+        auto item = itemOver(folder);
+        QCOMPARE(item->frameFiles.first().fileName(), QString("image-00000001.png"));
+        for (double ms : {0.0, 500.0}) {
+            item->updateVideoFrame(ms);
+            QVERIFY2(shownColour(*item).red() > 200, qPrintable(QString::number(ms)));
+        }
+        item->updateVideoFrame(700);
+        QVERIFY2(shownColour(*item).green() > 200, qPrintable(shownColour(*item).name()));
+    }
+
+    void extractionWithinTheDiskAllowance_data()
+    {
+        QTest::addColumn<QString>("passed");
+        QTest::newRow("by the frames: the later ones are left out") << "frames";
+        QTest::newRow("by the sound: the clip goes without it") << "sound";
+    }
+
+    // What a clip's extraction writes never takes more of the disk than the
+    // allowance leaves: the frames of its first part are kept, the rest and
+    // what does not fit are left out, and the media say so.
+    void extractionWithinTheDiskAllowance()
+    {
+        QFETCH(QString, passed);
+        Utils::clearTemp();
+        ProjectSettings::nCanvasWidth = 160;
+        ProjectSettings::nCanvasHeight = 120;
+        // Pictures that do not compress: some 50 KB a frame.
+        const QString clip = TEMP_WORK_PATH + "noise.mp4";
+        QVERIFY(TestMedia::runFfmpeg({"-f", "lavfi", "-i", "cellauto=s=160x120:r=25", "-f",
+                                      "lavfi", "-i", "sine=frequency=500", "-t", "2", "-c:v",
+                                      "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", clip}));
+        EdgePass pass;
+        const VideoItem::Media whole =
+            VideoItem::extractMedia(clip, VIDEO_QUALITY_HIGH, false, pass, 2000);
+        QVERIFY(!whole.cut);
+        QCOMPARE(whole.frames.size(), 50);
+        QVERIFY(!whole.track.isEmpty());
+        const qint64 frameBytes = DiskAllowance::bytesIn(whole.folder);
+        Utils::removeDir(whole.folder);
+        QFile::remove(TEMP_WORK_PATH + whole.track);
+
+        const qint64 room = passed == "frames" ? frameBytes / 3 : frameBytes + 1000;
+        DiskAllowance::setProjectBytes(DiskAllowance::bytesIn(TEMP_WORK_PATH) + room);
+        const VideoItem::Media media =
+            VideoItem::extractMedia(clip, VIDEO_QUALITY_HIGH, false, pass, 2000);
+        DiskAllowance::setProjectBytes(0);
+        QVERIFY(media.cut);
+        QVERIFY(!media.stopped);
+        QVERIFY(media.track.isEmpty());
+        QVERIFY(DiskAllowance::bytesIn(media.folder) <= room);
+        const QStringList names = QDir(media.folder).entryList(QDir::Files, QDir::Name);
+        if (passed == "frames") {
+            // The first frames, one after the other.
+            QVERIFY2(names.size() >= 5 && names.size() < 25, qPrintable(names.join(' ')));
+            QCOMPARE(names.last(), FrameList::fileName(names.size(), ".png"));
+            QCOMPARE(media.framesEndMs, qint64(names.size()) * 40);
+        } else {
+            QCOMPARE(names.size(), 50);
+        }
+        QCOMPARE(media.frames.size(), names.size());
+        QCOMPARE(DiskAllowance::bytesIn(TEMP_WORK_PATH) - QFileInfo(clip).size(),
+                 DiskAllowance::bytesIn(media.folder));
     }
 
     void roundTrip_data()

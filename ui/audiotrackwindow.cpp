@@ -77,7 +77,7 @@ int AudioTrackWindow::volume() const
     return volumeSlider.value() * 10;
 }
 
-void AudioTrackWindow::toggleListening(const QString& file)
+void AudioTrackWindow::toggleListening(const QString& file, Utils::MediaKind kind)
 {
     if (isPlaying) {
         stopListening();
@@ -86,6 +86,12 @@ void AudioTrackWindow::toggleListening(const QString& file)
     // Nothing chosen: nothing to hear, and the button stays a Play button.
     if (file.isEmpty())
         return;
+    // The player takes a file by what it holds: a playlist would play other
+    // files. It plays what Add would take, and nothing else.
+    if (!Utils::isReadableAs(file, kind)) {
+        qWarning() << "Not played, not a sound file of its kind:" << file;
+        return;
+    }
     player.setMedia(QMediaContent(QUrl::fromLocalFile(file)));
     player.setVolume(volume());
     // Set before play(): a file the player cannot read reports its stop at once.
@@ -146,10 +152,14 @@ void AudioTrackWindow::convert(const QString& source, const QString& label,
 void AudioTrackWindow::convertTrack(const QString& sourcePath, const QString& outputName)
 {
     const QString output = TEMP_WORK_PATH + outputName;
+    // Read as a sound file, never as a playlist of other files: the track
+    // made becomes the project's.
+    const QStringList source =
+        QStringList{"-y"} + Utils::input(sourcePath, Utils::MediaKind::SoundFile);
     // A conversion that failed on the way (a full disk, say) leaves a track
     // that ends early: it is no conversion, and the name was free before.
-    if (!Utils::runFFMPEG({"-y", "-i", sourcePath, "-ac", "2", "-ab", "128000", "-ar", "44100",
-                           output})
+    if (!Utils::runFFMPEG(source + QStringList{"-ac", "2", "-ab", "128000", "-ar", "44100",
+                                               output})
              .succeeded)
         QFile::remove(output);
 }

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "utils.h"
+
 #include <functional>
 #include <memory>
 
@@ -55,8 +57,9 @@ protected:
     // Lays out the form above the button row and makes this a tool window.
     void finishWindow();
 
-    // Play starts listening to the file; Pause stops it.
-    void toggleListening(const QString& file);
+    // Play starts listening to the file, when it is of its kind (the
+    // project's own track, or a sound file to be made one); Pause stops it.
+    void toggleListening(const QString& file, Utils::MediaKind kind);
     void stopListening();
     // The Play button follows the player; a stop, the end of the file
     // included, ends the listening.

@@ -104,7 +104,8 @@ void MusicLibrary::OnCurrentTrackChanged(int index)
 
 void MusicLibrary::OnPlayFile()
 {
-    toggleListening(currentFile);
+    toggleListening(currentFile, isProjectMusic(currentFile) ? Utils::MediaKind::Track
+                                                             : Utils::MediaKind::SoundFile);
 }
 
 void MusicLibrary::OnPlayerStateChanged(QMediaPlayer::State state)

@@ -149,7 +149,8 @@ VideoDialog::Result VideoDialog::processVideo(const Choices& choices,
     const QString copy = Utils::getTempFile(".mp4");
     QFile::copy(choices.clipPath, copy);
     result.copyName = QFileInfo(copy).fileName();
-    result.duration = Utils::getMediaDuration(copy);
+    // The copy is a file of the project now: read as a clip and nothing else.
+    result.duration = Utils::getMediaDuration(copy, Utils::MediaKind::Clip);
     // A clip that ffmpeg cannot read gives no item: no frames to make.
     if (result.duration <= 0 || (cancel && cancel->load()))
         return result;
@@ -204,6 +205,12 @@ void VideoDialog::OnVideoProcessed()
     videoItem->videofilename = processed.copyName;
     videoItem->takeMedia(processed.media, processed.choices.sketch);
     videoItem->ishighquality = processed.choices.highQuality;
+    if (processed.media.cut)
+        Prompts::warning(this, tr("Import Video"),
+                         tr("The video %1 would take more room on the disk than can be spared: it "
+                            "shows its frames up to %2 s, then its last one.")
+                             .arg(processed.choices.clipPath)
+                             .arg(processed.media.framesEndMs / 1000.0, 0, 'f', 1));
     emit addVideoToProject(videoItem.release());
     close();
 }

@@ -289,7 +289,8 @@ bool VODialog::isProjectVoiceOver(const QString& path) const
 
 void VODialog::OnPlayVO()
 {
-    toggleListening(sourceFile);
+    toggleListening(sourceFile, isProjectVoiceOver(sourceFile) ? Utils::MediaKind::Track
+                                                               : Utils::MediaKind::SoundFile);
 }
 
 void VODialog::OnPlayerStateChanged(QMediaPlayer::State state)
